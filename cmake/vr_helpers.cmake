@@ -1,0 +1,42 @@
+# Test frameworks: the installed GoogleTest natively; for Windows targets the
+# Debian googletest sources, built with the cross compiler.
+macro(vr_find_test_frameworks)
+  if(CMAKE_CROSSCOMPILING)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  else()
+    find_package(GTest REQUIRED)
+    find_package(benchmark QUIET)
+  endif()
+  include(GoogleTest)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    # One Wine prefix per build folder, made once before the first test.
+    set(VR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    add_test(NAME wine-prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-wineprefix.sh ${VR_WINEPREFIX})
+    set_tests_properties(wine-prefix PROPERTIES FIXTURES_SETUP wine)
+  endif()
+endmacro()
+
+# A GoogleTest program: every test case its own ctest test natively; under
+# Wine the whole program is one test, so that Wine starts once.
+function(vr_add_gtest target)
+  target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine
+      ENVIRONMENT "WINEPREFIX=${VR_WINEPREFIX};WINEDEBUG=-all")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  endif()
+endfunction()
+
+# Environment of a test command that runs a Windows program under Wine.
+function(vr_test_environment test)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine
+      ENVIRONMENT "WINEPREFIX=${VR_WINEPREFIX};WINEDEBUG=-all")
+  endif()
+endfunction()

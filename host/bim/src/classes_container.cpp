@@ -1,0 +1,95 @@
+#include "bim/classes_container.h"
+
+#include <string>
+
+#include "bim/runtime_classes.h"
+#include "vrbase/recorder.h"
+
+namespace VrBm::Format {
+
+namespace {
+VrRxObject* newContainer() { return new ClassesContainer(); }
+std::string nameOf(const VrRxClass* cls)
+{
+    return cls ? VrHostTesting::narrow(cls->name()) : std::string("(null)");
+}
+}  // namespace
+
+ClassesContainer::ClassesContainer() : VrTfCounted("ClassesContainer") {}
+ClassesContainer::~ClassesContainer() = default;
+
+VrRxClass* ClassesContainer::desc()
+{
+    static VrRxClass* cls =
+        newVrRxClass(L"ClassesContainer", L"VrRxObject", 0, &newContainer, nullptr, nullptr);
+    return cls;
+}
+
+void ClassesContainer::init(const VrSmartPtr<ClassesContainer>& common)
+{
+    VR_RECORD("init");
+    m_calls.push_back({Call::kInit, 0, nullptr, 0, false});
+    if (common.get()) {
+        for (const auto& [id, cls] : common->m_classes) m_common[id] = cls;
+        for (const auto& [id, cls] : common->m_common) m_common[id] = cls;
+    }
+}
+
+VrTfClass* ClassesContainer::find(unsigned id) const
+{
+    VR_RECORD("find " + std::to_string(id));
+    auto it = m_classes.find(id);
+    if (it != m_classes.end()) return it->second;
+    auto c = m_common.find(id);
+    return c == m_common.end() ? nullptr : c->second;
+}
+
+void ClassesContainer::addClass(unsigned id, VrTfClass* cls, VrTfVariant::Type type)
+{
+    VR_RECORD("addClass " + std::to_string(id) + " " + nameOf(cls) + " " + std::to_string(int(type)));
+    m_calls.push_back({Call::kAddClass, id, cls, int(type), false});
+    m_classes[id] = cls;
+    m_types[id] = int(type);
+}
+
+void ClassesContainer::addRepresentation(unsigned id, VrTfClass* runtimeClass, bool flag)
+{
+    VR_RECORD("addRepresentation " + std::to_string(id) + " " + nameOf(runtimeClass) +
+              (flag ? " true" : " false"));
+    m_calls.push_back({Call::kAddRepresentation, id, runtimeClass, 0, flag});
+    m_representations.emplace(id, runtimeClass);
+}
+
+int ClassesContainer::typeOf(unsigned id) const
+{
+    auto it = m_types.find(id);
+    return it == m_types.end() ? -1 : it->second;
+}
+
+std::vector<VrTfClass*> ClassesContainer::representationsOf(unsigned id) const
+{
+    std::vector<VrTfClass*> out;
+    auto [b, e] = m_representations.equal_range(id);
+    for (auto it = b; it != e; ++it) out.push_back(it->second);
+    return out;
+}
+
+namespace versionCommon::Internals {
+
+VrSmartPtr<ClassesContainer> HostAppServices::container()
+{
+    VR_RECORD("versionCommon container");
+    // Built once; the module keeps its reference until the process ends.
+    static VrSmartPtr<ClassesContainer> common = [] {
+        auto c = VrSmartPtr<ClassesContainer>::adopt(new ClassesContainer());
+        for (unsigned id = kFirstCommonId; id <= kLastCommonId; ++id) {
+            const std::wstring name = L"common " + std::to_wstring(id);
+            c->addClass(id, vrbmRuntimeClass(name.c_str()), VrTfVariant::Type(9));
+        }
+        return c;
+    }();
+    return VrSmartPtr<ClassesContainer>(common);
+}
+
+}  // namespace versionCommon::Internals
+}  // namespace VrBm::Format

@@ -1,0 +1,36 @@
+// Test aids of the stand-in host: a recorder of host calls, live-object
+// counts and an allocation switch. Off by default; tests switch them on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vrbase/export.h"
+
+namespace VrHostTesting {
+
+// While recording, host stand-ins append one line per call they receive,
+// such as "addClass 12 common 5825 9".
+VRBASE_API void startRecording();
+VRBASE_API std::vector<std::string> stopRecording();
+VRBASE_API bool isRecording();
+VRBASE_API void record(const std::string& line);
+
+// Number of host objects of a kind alive now ("VrTfClass", "property",
+// "attribute", "ClassesContainer").
+VRBASE_API long liveObjects(const char* kind);
+VRBASE_API void objectCreated(const char* kind);
+VRBASE_API void objectDestroyed(const char* kind);
+
+// vrrxAlloc returns null from the n-th call on (counting from 1); 0 switches
+// the failure off.
+VRBASE_API void failAllocationsFrom(long n);
+
+std::string narrow(const wchar_t* text);
+
+}  // namespace VrHostTesting
+
+#define VR_RECORD(expr)                                                   \
+    do {                                                                  \
+        if (::VrHostTesting::isRecording()) ::VrHostTesting::record(expr); \
+    } while (0)

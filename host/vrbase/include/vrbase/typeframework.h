@@ -1,0 +1,147 @@
+// The host's type framework: class descriptions, attributes, properties and
+// variants, as the format modules build them.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "vrbase/array.h"
+#include "vrbase/rx.h"
+#include "vrbase/string.h"
+
+class VRBASE_API VrVariant {
+public:
+    enum Kind { kEmpty, kBool };
+    VrVariant() = default;
+    void setBool(bool value)
+    {
+        m_kind = kBool;
+        m_bool = value;
+    }
+    Kind kind() const { return m_kind; }
+    bool getBool() const { return m_bool; }
+
+private:
+    Kind m_kind = kEmpty;
+    bool m_bool = false;
+};
+
+class VRBASE_API VrTfVariant : public VrVariant {
+public:
+    enum Type : int {};
+    VrTfVariant();
+    ~VrTfVariant();
+    // The array type of a base type: the base type plus 256.
+    static Type kVariantArray(unsigned base);
+    static Type kVariantArray(Type base);
+};
+
+class VrTfClass;
+class VrTfAttributesContainer;
+
+// An object whose lifetime follows a reference count of its own.
+class VRBASE_API VrTfCounted : public VrRxObject {
+protected:
+    explicit VrTfCounted(const char* kind);
+    ~VrTfCounted() override;
+    VrRxObject* subQueryX(const VrRxClass* query) const override;
+
+private:
+    mutable std::atomic<long> m_refs{1};
+    const char* m_kind;
+};
+
+class VRBASE_API VrTfAttribute : public VrTfCounted {
+public:
+    VrTfAttribute(const VrString& name, VrRxObject* owner, const VrTfVariant& value);
+    const VrString& name() const { return m_name; }
+    const VrTfVariant& value() const { return m_value; }
+
+private:
+    VrString m_name;
+    VrRxObject* m_owner;
+    VrTfVariant m_value;
+};
+
+// Base of property descriptions: the interface a class description lists.
+class VRBASE_API VrTfProperty : public VrRxObject {
+public:
+    virtual VrTfClass* owner() const = 0;
+    virtual VrTfVariant::Type type() const = 0;
+    virtual const VrString& name() const = 0;
+
+protected:
+    VrTfProperty();
+};
+
+// A class description. The class cache of a format module owns one
+// reference; initVrTfClass completes it.
+class VRBASE_API VrTfClass : public VrRxClass {
+public:
+    VrTfClass();
+    explicit VrTfClass(const wchar_t* name);
+    ~VrTfClass() override;
+
+    bool isComplete() const { return m_complete; }
+    VrRxClass* parent() const { return m_parent; }
+    const std::vector<VrTfAttribute*>& attributes() const { return m_attributes; }
+    const std::vector<VrTfProperty*>& properties() const { return m_properties; }
+
+protected:
+    VrRxObject* subQueryX(const VrRxClass* query) const override;
+
+private:
+    friend VRBASE_API VrTfClass* createVrTfClass();
+    friend VRBASE_API VrTfClass* initVrTfClass(VrTfClass*, const VrString&, VrRxClass*,
+                                               const VrArrayEx<VrTfAttribute*>&,
+                                               const VrArrayEx<VrTfProperty*>&,
+                                               VrRxObject* (*)(), bool);
+    mutable std::atomic<long> m_refs{1};
+    bool m_counted = false;
+    bool m_complete = false;
+    VrRxClass* m_parent = nullptr;
+    std::vector<VrTfAttribute*> m_attributes;
+    std::vector<VrTfProperty*> m_properties;
+};
+
+// A new, empty class description with one reference for the caller.
+VRBASE_API VrTfClass* createVrTfClass();
+// Completes a description: takes over the references of the listed
+// attributes and properties.
+VRBASE_API VrTfClass* initVrTfClass(VrTfClass* cls, const VrString& name, VrRxClass* parent,
+                                    const VrArrayEx<VrTfAttribute*>& attributes,
+                                    const VrArrayEx<VrTfProperty*>& properties,
+                                    VrRxObject* (*ctor)(), bool flag);
+VRBASE_API VrTfAttribute* newVrTfAttribute(const VrString& name, VrRxObject* owner,
+                                           const VrTfVariant& value);
+// Every class description created by createVrTfClass and alive now, in
+// creation order.
+VRBASE_API std::vector<VrTfClass*> liveVrTfClasses();
+
+// Adds an intrusive reference count to a host class whose objects a module
+// creates itself.
+template <class T, class Base>
+class VrRxObjectImpl : public T {
+public:
+    VrRxObjectImpl() { m_nRefCount.exchange(1); }
+    ~VrRxObjectImpl() override = default;
+
+protected:
+    VrRxObject* subQueryX(const VrRxClass* query) const override
+    {
+        if (vrrxIsAddRef(query)) {
+            m_nRefCount.fetch_add(1);
+            return nullptr;
+        }
+        if (vrrxIsRelease(query)) {
+            if (m_nRefCount.fetch_sub(1) == 1) delete this;
+            return nullptr;
+        }
+        if (vrrxIsNumRefs(query))
+            return reinterpret_cast<VrRxObject*>(static_cast<intptr_t>(m_nRefCount.load()));
+        return Base::subQueryX(query);
+    }
+
+private:
+    mutable std::atomic<int32_t> m_nRefCount;
+};

@@ -1,0 +1,126 @@
+#include "vrbase/typeframework.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "vrbase/recorder.h"
+
+namespace {
+std::mutex g_liveMutex;
+std::vector<VrTfClass*>& liveClasses()
+{
+    static auto* v = new std::vector<VrTfClass*>();
+    return *v;
+}
+}  // namespace
+
+VrTfVariant::VrTfVariant() = default;
+VrTfVariant::~VrTfVariant() = default;
+VrTfVariant::Type VrTfVariant::kVariantArray(unsigned base)
+{
+    VR_RECORD("kVariantArray(unsigned) " + std::to_string(base));
+    return Type(base + 256);
+}
+VrTfVariant::Type VrTfVariant::kVariantArray(Type base)
+{
+    VR_RECORD("kVariantArray(Type) " + std::to_string(int(base)));
+    return Type(int(base) + 256);
+}
+
+VrTfCounted::VrTfCounted(const char* kind) : m_kind(kind) { VrHostTesting::objectCreated(kind); }
+VrTfCounted::~VrTfCounted() { VrHostTesting::objectDestroyed(m_kind); }
+
+VrRxObject* VrTfCounted::subQueryX(const VrRxClass* query) const
+{
+    if (vrrxIsAddRef(query)) {
+        ++m_refs;
+        return nullptr;
+    }
+    if (vrrxIsRelease(query)) {
+        if (m_refs.fetch_sub(1) == 1) delete this;
+        return nullptr;
+    }
+    if (vrrxIsNumRefs(query)) return reinterpret_cast<VrRxObject*>(static_cast<intptr_t>(m_refs.load()));
+    return VrRxObject::subQueryX(query);
+}
+
+VrTfAttribute::VrTfAttribute(const VrString& name, VrRxObject* owner, const VrTfVariant& value)
+    : VrTfCounted("attribute"), m_name(name), m_owner(owner), m_value(value)
+{
+}
+
+VrTfProperty::VrTfProperty() = default;
+
+VrTfClass::VrTfClass() : VrRxClass(L"", L"", nullptr) {}
+VrTfClass::VrTfClass(const wchar_t* name) : VrRxClass(name, L"", nullptr) {}
+
+VrTfClass::~VrTfClass()
+{
+    for (VrTfProperty* p : m_properties) vrrxRelease(p);
+    for (VrTfAttribute* a : m_attributes) vrrxRelease(a);
+    if (m_counted) {
+        VrHostTesting::objectDestroyed("VrTfClass");
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        auto& v = liveClasses();
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+}
+
+VrRxObject* VrTfClass::subQueryX(const VrRxClass* query) const
+{
+    // Only descriptions made by createVrTfClass are counted; the host's own
+    // classes live as long as the process.
+    if (!m_counted) return nullptr;
+    if (vrrxIsAddRef(query)) {
+        ++m_refs;
+        return nullptr;
+    }
+    if (vrrxIsRelease(query)) {
+        if (m_refs.fetch_sub(1) == 1) delete this;
+        return nullptr;
+    }
+    if (vrrxIsNumRefs(query)) return reinterpret_cast<VrRxObject*>(static_cast<intptr_t>(m_refs.load()));
+    return nullptr;
+}
+
+VrTfClass* createVrTfClass()
+{
+    auto* cls = new VrTfClass();
+    cls->m_counted = true;
+    VrHostTesting::objectCreated("VrTfClass");
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        liveClasses().push_back(cls);
+    }
+    VR_RECORD("createVrTfClass");
+    return cls;
+}
+
+VrTfClass* initVrTfClass(VrTfClass* cls, const VrString& name, VrRxClass* parent,
+                         const VrArrayEx<VrTfAttribute*>& attributes,
+                         const VrArrayEx<VrTfProperty*>& properties, VrRxObject* (*ctor)(), bool)
+{
+    VR_RECORD("initVrTfClass " + VrHostTesting::narrow(name.kwszPtr()) + " parent " +
+              VrHostTesting::narrow(parent ? parent->name() : L"(null)"));
+    cls->m_name = name;
+    cls->m_parentName = VrString(parent ? parent->name() : L"");
+    cls->m_parent = parent;
+    cls->m_ctor = ctor;
+    for (uint32_t i = 0; i < attributes.length(); ++i) cls->m_attributes.push_back(attributes.at(i));
+    for (uint32_t i = 0; i < properties.length(); ++i) cls->m_properties.push_back(properties.at(i));
+    cls->m_complete = true;
+    return cls;
+}
+
+VrTfAttribute* newVrTfAttribute(const VrString& name, VrRxObject* owner, const VrTfVariant& value)
+{
+    VR_RECORD("newVrTfAttribute " + VrHostTesting::narrow(name.kwszPtr()) + " " +
+              (value.getBool() ? "true" : "false"));
+    return new VrTfAttribute(name, owner, value);
+}
+
+std::vector<VrTfClass*> liveVrTfClasses()
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return liveClasses();
+}
