@@ -125,7 +125,13 @@ public:
     {
         m_variant.emplace();
         m_variant->setBool(value);
-        m_attributes.append(newVrTfAttribute(VrString(L"referable"), m_class, *m_variant));
+        VrTfAttribute* attribute = newVrTfAttribute(VrString(L"referable"), m_class, *m_variant);
+        try {
+            m_attributes.append(attribute);
+        } catch (...) {
+            vrrxRelease(attribute);  // not listed yet: nobody else would drop it
+            throw;
+        }
         m_properties.emplace();
     }
     void noAttribute() { m_properties.emplace(); }

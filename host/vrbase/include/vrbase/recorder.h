@@ -26,7 +26,7 @@ VRBASE_API void objectDestroyed(const char* kind);
 // the failure off.
 VRBASE_API void failAllocationsFrom(long n);
 
-std::string narrow(const wchar_t* text);
+VRBASE_API std::string narrow(const wchar_t* text);
 
 }  // namespace VrHostTesting
 

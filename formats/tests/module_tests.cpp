@@ -1,0 +1,192 @@
+// The 2024 module file, loaded and driven the way the host does.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bim/module.h"
+#include "format_module.h"
+#include "test_support.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <unistd.h>
+#endif
+
+using FormatTesting::recordCalls;
+using VrHost::FormatModule;
+
+namespace {
+
+// Modules and host libraries lie beside the test program.
+std::string besideMe(const std::string& file)
+{
+    char buf[4096] = {0};
+#if defined(_WIN32)
+    GetModuleFileNameA(nullptr, buf, sizeof buf);
+    const char sep = '\\';
+#else
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) buf[n] = 0;
+    const char sep = '/';
+#endif
+    std::string dir(buf);
+    dir.erase(dir.find_last_of(sep) + 1);
+    return dir + file;
+}
+
+const std::string kModule = "ZB_Vuduzu2024Ridarov.qmx";
+
+// Containers alive besides the module's: the common container, made on first
+// use, lives as long as the process.
+long containersBesidesTheModule()
+{
+    VrBm::Format::versionCommon::Internals::HostAppServices::container();
+    return VrHostTesting::liveObjects("ClassesContainer");
+}
+
+TEST(Module, ApiVersionIs25AndIgnoresWhatTheOutputsHeld)
+{
+    FormatModule m(besideMe(kModule));
+    EXPECT_EQ(m.versionNamespace(), "version2024");
+    int32_t v[4] = {-1, 7, 7, 7};
+    EXPECT_EQ(m.getApiVersion(v), 0);
+    EXPECT_EQ(v[0], 25);
+    EXPECT_EQ(v[1], 0);
+    EXPECT_EQ(v[2], 0);
+    EXPECT_EQ(v[3], 0);
+}
+
+TEST(Module, ModuleObjectLifecycle)
+{
+    FormatModule m(besideMe(kModule));
+    auto create = reinterpret_cast<VrRxModule* (*)(VrModuleHandle*)>(
+#if defined(_WIN32)
+        reinterpret_cast<void*>(GetProcAddress(HMODULE(m.handle()), "vrrxCreateModuleObject")));
+#else
+        dlsym(m.handle(), "vrrxCreateModuleObject"));
+#endif
+    VrModuleHandle handle = m.handle();
+    VrRxModule* object = create(&handle);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(handle, nullptr) << "the first call takes the handle over";
+    EXPECT_EQ(object->moduleHandle(), m.handle());
+
+    VrModuleHandle second = m.handle();
+    EXPECT_EQ(create(&second), object);
+    EXPECT_EQ(second, m.handle()) << "later calls leave the variable alone";
+
+    EXPECT_EQ(object->loadReference(), 0);
+    object->addLoadReference();
+    object->addLoadReference();
+    object->releaseLoadReference();
+    EXPECT_EQ(object->loadReference(), 1);
+
+    const std::string path = VrHostTesting::narrow(object->moduleFileName().kwszPtr());
+    EXPECT_GE(path.size(), kModule.size());
+    EXPECT_EQ(path.substr(path.size() - kModule.size()), kModule);
+
+    object->destroyModule();
+    VrModuleHandle third = m.handle();
+    VrRxModule* fresh = create(&third);
+    EXPECT_EQ(third, nullptr) << "after destroyModule a new object takes the handle";
+    EXPECT_EQ(fresh->moduleHandle(), m.handle());
+    fresh->destroyModule();
+}
+
+TEST(Module, InitAndUninitLoadAndUnloadTheHostModulesInOrder)
+{
+    FormatModule m(besideMe(kModule));
+    VrRxModule* object = m.createModuleObject();
+    auto calls = recordCalls([&] { object->initApp(); });
+    EXPECT_EQ(calls, (std::vector<std::string>{"VrBmModule::initApp", "loadDependency ZB_Base",
+                                                "loadDependency ZB_LoaderBase"}));
+    EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0) << "initApp builds no description";
+
+    // Never filled: cleanup first all the same, then the base, then the modules.
+    calls = recordCalls([&] { object->uninitApp(); });
+    EXPECT_EQ(calls, (std::vector<std::string>{"VrBmModule::uninitApp", "UnloadDependency ZB_Base",
+                                                "UnloadDependency ZB_LoaderBase"}));
+    EXPECT_EQ(VrBmModule::dependencyCount(L"ZB_Base"), 0);
+
+    // Filled: uninitApp releases every description and the container before
+    // the host modules go.
+    object->initApp();
+    {
+        auto c = m.container();
+        EXPECT_GT(VrHostTesting::liveObjects("VrTfClass"), 2990);
+    }
+    const long containers = VrHostTesting::liveObjects("ClassesContainer");
+    object->uninitApp();
+    EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
+    EXPECT_EQ(VrHostTesting::liveObjects("property"), 0);
+    EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers - 1);
+    object->destroyModule();
+}
+
+TEST(Module, UnloadingWithoutUninitReleasesWhatIsStillHeld)
+{
+    const long containers = containersBesidesTheModule();
+    {
+        FormatModule m(besideMe(kModule));
+        m.createModuleObject()->initApp();
+        m.container();
+        EXPECT_GT(VrHostTesting::liveObjects("VrTfClass"), 0);
+        m.moduleObject()->destroyModule();
+        m.unload();
+    }
+    EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
+    EXPECT_EQ(VrHostTesting::liveObjects("property"), 0);
+    EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers);
+}
+
+TEST(Module, LoadBuildCleanupUnloadInALoopLeavesNothingBehind)
+{
+    const long containers = containersBesidesTheModule();
+    for (int round = 0; round < 3; ++round) {
+        FormatModule m(besideMe(kModule));
+        VrRxModule* object = m.createModuleObject();
+        object->initApp();
+        {
+            auto c = m.container();
+            EXPECT_EQ(c->calls().size(), 1u + 4492u + 4393u);
+            EXPECT_EQ(m.unusedStorages().size(), 1u);
+        }
+        m.cleanup();
+        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
+        {
+            auto c = m.container();  // rebuilt after cleanup
+            EXPECT_EQ(c->calls().size(), 1u + 4492u + 4393u);
+        }
+        object->uninitApp();
+        object->destroyModule();
+        m.unload();
+        EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers);
+        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
+    }
+}
+
+TEST(Loader, RefusesFilesThatAreNotFormatModules)
+{
+    struct Case {
+        std::string file;
+        const char* expected;
+    };
+#if defined(_WIN32)
+    const std::string hostLibrary = "libvrbase.dll";
+#else
+    const std::string hostLibrary = "libvrbase.so";
+#endif
+    for (const Case& c : {Case{besideMe("no-such-module.qmx"), "cannot be loaded"},
+                          Case{besideMe(hostLibrary), "the export vrrxGetApiVersion is missing"}}) {
+        try {
+            FormatModule m(c.file);
+            ADD_FAILURE() << c.file << " was accepted";
+        } catch (const VrHost::LoadError& e) {
+            EXPECT_NE(std::strstr(e.what(), c.expected), nullptr) << e.what();
+        }
+    }
+}
+
+}  // namespace
