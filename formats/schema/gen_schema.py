@@ -190,8 +190,8 @@ def load_registry(path):
                 continue
             fields = line.split("\t")
             where = f"{path}:{n}"
-            if len(fields) != 4:
-                raise SchemaError(f"{where}: a registry row has 4 fields")
+            if len(fields) not in (4, 5):
+                raise SchemaError(f"{where}: a registry row has 4 or 5 fields")
             cid = integer(fields[0], where, "class id")
             source = ref(fields[1], where, "source")
             tag = fields[2]
@@ -200,11 +200,22 @@ def load_registry(path):
                 tag = ("array", int(m.group(1)))
             else:
                 tag = ("type", integer(tag, where, "type"))
-            rows.append((where, cid, source, tag, fields[3]))
+            version = fields[4] if len(fields) == 5 else ""
+            if version and source[0] == "common":
+                raise SchemaError(f"{where}: a common row names no description version")
+            rows.append((where, cid, source, tag, fields[3], version))
     ids = [r[1] for r in rows]
     if ids != sorted(ids) or len(set(ids)) != len(ids):
         raise SchemaError(f"{path}: class ids must ascend without repeats")
     return rows
+
+
+def split_flag(rep):
+    """A representation registered with the flag false is written with a
+    trailing "(flag 0)"."""
+    if rep.endswith(" (flag 0)"):
+        return rep[: -len(" (flag 0)")], False
+    return rep, True
 
 
 def representation(source, rep):
@@ -239,7 +250,7 @@ def representation_order(reps):
     named_pairs = ["ElementId", "GUIDvalue", "AStringWrapper"]
 
     def key(entry):
-        cid, (kind, what) = entry
+        cid, (kind, what), _ = entry
         if kind == "getter" and what in special:
             return (0, special.index(what), cid)
         if kind == "pair" and what in named_pairs:
@@ -299,71 +310,143 @@ def emit_class(c, fn):
     return "\n".join(lines)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("--namespace", required=True, help="version2024, version2018 or version2016")
-    ap.add_argument("--registry", required=True)
-    ap.add_argument("--storage", action="append", default=[], help="KEY=CLASS of the unused-storages map")
-    ap.add_argument("--overlay", action="append", default=[],
-                    help="data file whose classes replace those of the same name")
-    ap.add_argument("--out", required=True)
-    ap.add_argument("--check-only", action="store_true")
-    ap.add_argument("data", nargs="+")
-    args = ap.parse_args()
+def load_storages(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != 2:
+                raise SchemaError(f"{path}:{n}: a storage row has 2 fields")
+            rows.append((integer(fields[0], f"{path}:{n}", "key"), fields[1]))
+    return rows
 
-    try:
-        classes = {}
-        for path in args.data:
+
+def load_layers(layers):
+    """Descriptions by version: {version: {name: Cls}}, in the order given."""
+    out = {}
+    for version, *paths in layers:
+        if version in out:
+            raise SchemaError(f"version {version} given twice")
+        classes = out[version] = {}
+        for path in paths:
             for c in parse_file(path):
                 if c.name in classes:
                     raise SchemaError(f"{c.where}: class {c.name} already described at {classes[c.name].where}")
+                c.version = version
                 classes[c.name] = c
-        for path in args.overlay:
-            seen = set()
-            for c in parse_file(path):
-                if c.name in seen:
-                    raise SchemaError(f"{c.where}: class {c.name} described twice")
-                seen.add(c.name)
-                classes[c.name] = c
-        for c in classes.values():
-            check_class(c)
+                check_class(c)
+    return out
 
-        fn = {}
-        by_fn = {}
-        for name in classes:
+
+def select_descriptions(layers, registry, storages):
+    """The one description the module uses for each class it builds. A
+    registered class takes the version its registry row names; every other
+    class (storage classes, classes reached only through references) the
+    first version that describes it, going from the last layer given (the
+    module's own) back to the first. References resolve by name within the
+    module, so a shared description reaches the module's own classes."""
+    prefer = list(reversed(list(layers)))
+    chosen = {}
+
+    def pick(name, version, where):
+        if version:
+            if version not in layers or name not in layers[version]:
+                raise SchemaError(f"{where}: {name!r} is to use the {version} description, which does not exist")
+            c = layers[version][name]
+        else:
+            c = next((layers[v][name] for v in prefer if name in layers[v]), None)
+            if c is None:
+                return None
+        if name in chosen and chosen[name] is not c:
+            raise SchemaError(f"{where}: {name!r} would use two descriptions")
+        chosen[name] = c
+        return c
+
+    class_rows = []
+    for where, cid, source, tag, rep, version in registry:
+        if source[0] == "common":
+            continue
+        if pick(source[1], version, where) is not None:
+            class_rows.append((cid, source[1], tag))
+    todo = [name for _, name, _ in class_rows] + [name for _, name in storages]
+    for _, name in storages:
+        if pick(name, "", "storage map") is None:
+            raise SchemaError(f"storage class {name!r} has no description")
+    done = set()
+    while todo:
+        name = todo.pop()
+        if name in done:
+            continue
+        done.add(name)
+        c = chosen[name]
+        refs = [c.parent] + [p.cplx for p in c.props] + [p.item.cplx for p in c.props if p.item]
+        for r in refs:
+            if r and r[0] == "class":
+                if r[1] not in chosen and pick(r[1], "", c.where) is None:
+                    raise SchemaError(f"{c.where}: {name} refers to {r[1]!r}, which has no description")
+                todo.append(r[1])
+    return chosen, class_rows
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--namespace", required=True, help="version2024, version2018 or version2016")
+    ap.add_argument("--version", required=True, help="the module's own format version")
+    ap.add_argument("--registry", required=True)
+    ap.add_argument("--storage", action="append", default=[], help="KEY=CLASS of the unused-storages map")
+    ap.add_argument("--storages", help="file of KEY<TAB>CLASS rows of the unused-storages map")
+    ap.add_argument("--layer", action="append", nargs="+", required=True, metavar=("VERSION", "FILE"),
+                    help="schema data files of one format version; later versions after earlier ones")
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--check-only", action="store_true")
+    args = ap.parse_args()
+
+    try:
+        layers = load_layers(args.layer)
+        if args.version not in layers:
+            raise SchemaError(f"no data of the module's own version {args.version}")
+        registry = load_registry(args.registry)
+        storages = [(int(k), n) for k, _, n in (s.partition("=") for s in args.storage)]
+        if args.storages:
+            storages += load_storages(args.storages)
+        keys = [k for k, _ in storages]
+        if len(set(keys)) != len(keys):
+            raise SchemaError("a storage key is given twice")
+
+        chosen, class_rows = select_descriptions(layers, registry, storages)
+
+        fn, by_fn = {}, {}
+        for name in chosen:
             f = function_name(name)
             if f in by_fn:
                 raise SchemaError(f"{name!r} and {by_fn[f]!r} give the same function name describe{f}")
             fn[name], by_fn[f] = "describe" + f, name
 
-        registry = load_registry(args.registry)
-        storages = []
-        for s in args.storage:
-            key, _, name = s.partition("=")
-            storages.append((int(key), name))
-
-        # Class rows whose description exists are registered; the rest wait
-        # for their data.
-        class_rows, common_rows, reps = [], [], []
-        for where, cid, source, tag, rep in registry:
+        common_rows, reps = [], []
+        registered = {name for _, name, _ in class_rows}
+        for where, cid, source, tag, rep, _ in registry:
             if source[0] == "common":
                 if tag != ("type", 9):
                     raise SchemaError(f"{where}: common rows have type 9")
                 common_rows.append((cid, source[1]))
-            elif source[1] in classes:
-                class_rows.append((cid, source[1], tag))
-            else:
-                continue
+            elif source[1] not in registered:
+                continue  # waits for its description
+            rep, flag = split_flag(rep)
             try:
                 r = representation(source, rep)
             except SchemaError as e:
                 raise SchemaError(f"{where}: {e}")
             if r is not None:
-                reps.append((cid, r))
+                reps.append((cid, r, flag))
 
-        # The registration a range states for a class must be the registry's.
+        # The registration a range states for a class of the module's own
+        # version must be the registry's.
         by_name = {r[1]: r for r in class_rows}
-        for c in classes.values():
+        by_id = {r[1]: r for r in registry}
+        for c in layers[args.version].values():
             cid, tag, runtime = c.reg
             if cid == "":
                 continue
@@ -377,41 +460,28 @@ def main():
             want = f"array {row[2][1]}" if row[2][0] == "array" else str(row[2][1])
             if tag and tag != want:
                 raise SchemaError(f"{c.where}: {c.name} has type tag {tag}, the registry says {want}")
-            reg_rep = next(r for r in registry if r[1] == row[0])
+            reg = by_id[row[0]]
             if runtime:
-                expected = representation(reg_rep[2], reg_rep[4])
-                stated = representation(reg_rep[2], "" if runtime == "" else runtime)
+                expected = representation(reg[2], split_flag(reg[4])[0])
+                stated = representation(reg[2], runtime)
                 if expected != stated:
-                    raise SchemaError(f"{c.where}: {c.name} has runtime {runtime}, the registry says {reg_rep[4] or 'the default'}")
+                    raise SchemaError(f"{c.where}: {c.name} has runtime {runtime}, the registry says {reg[4] or 'the default'}")
 
-        # Every class the module builds, through parents and complex types.
-        needed, todo = set(), [n for _, n, _ in class_rows] + [n for _, n in storages]
-        while todo:
-            name = todo.pop()
-            if name in needed:
-                continue
-            if name not in classes:
-                raise SchemaError(f"{name!r} is registered or stored but has no description")
-            needed.add(name)
-            c = classes[name]
-            refs = [c.parent] + [p.cplx for p in c.props] + [p.item.cplx for p in c.props if p.item]
-            for r in refs:
-                if r and r[0] == "class":
-                    if r[1] not in classes:
-                        raise SchemaError(f"{c.where}: {name} refers to {r[1]!r}, which has no description")
-                    todo.append(r[1])
         # Parent chains end without cycles.
-        for name in needed:
+        for name in chosen:
             seen, cur = set(), name
-            while classes[cur].parent[0] == "class":
+            while chosen[cur].parent[0] == "class":
                 if cur in seen:
-                    raise SchemaError(f"{classes[name].where}: the parents of {name} form a cycle")
+                    raise SchemaError(f"{chosen[name].where}: the parents of {name} form a cycle")
                 seen.add(cur)
-                cur = classes[cur].parent[1]
+                cur = chosen[cur].parent[1]
         if args.check_only:
-            print(f"{len(classes)} classes, {sum(len(c.props) for c in classes.values())} properties; "
-                  f"{len(needed)} built, {len(class_rows)} class rows, {len(common_rows)} common rows, "
-                  f"{len(reps)} representations")
+            by_version = {}
+            for c in chosen.values():
+                by_version[c.version] = by_version.get(c.version, 0) + 1
+            print(f"{len(chosen)} descriptions built ({', '.join(f'{n} of {v}' for v, n in sorted(by_version.items()))}); "
+                  f"{len(class_rows)} class rows, {len(common_rows)} common rows, {len(reps)} representations, "
+                  f"{len(storages)} storages")
             return
     except SchemaError as e:
         sys.exit(f"schema error: {e}")
@@ -423,25 +493,23 @@ def main():
     decls = ["// Generated from the schema data files; edit the data, not this file.",
              "#pragma once", "", '#include "vrbase/typeframework.h"', "",
              f"namespace VrBm::Format::{ns} {{"]
-    for name in sorted(needed):
+    for name in sorted(chosen):
         decls.append(f"VrTfClass* {fn[name]}();")
     decls.append("}")
     write_if_changed(os.path.join(args.out, "describe.h"), "\n".join(decls) + "\n")
 
     files = {}
-    for name in sorted(needed):
-        files.setdefault(classes[name].file, []).append(classes[name])
-    outputs = []
-    for path in args.data + args.overlay:
-        stem = os.path.splitext(os.path.basename(path))[0]
-        body = [head, '#include "describe.h"', "", f"namespace VrBm::Format::{ns} {{", ""]
-        for c in files.get(path, []):
-            body.append(emit_class(c, fn))
-            body.append("")
-        body.append("}")
-        out = os.path.join(args.out, f"describe_{stem}.cpp")
-        write_if_changed(out, "\n".join(body) + "\n")
-        outputs.append(out)
+    for name in sorted(chosen):
+        files.setdefault(chosen[name].file, []).append(chosen[name])
+    for version, *paths in args.layer:
+        for path in paths:
+            stem = os.path.splitext(os.path.basename(path))[0]
+            body = [head, '#include "describe.h"', "", f"namespace VrBm::Format::{ns} {{", ""]
+            for c in files.get(path, []):
+                body.append(emit_class(c, fn))
+                body.append("")
+            body.append("}")
+            write_if_changed(os.path.join(args.out, f"describe_{version}_{stem}.cpp"), "\n".join(body) + "\n")
 
     reg = ["// Generated from the registry table; edit the table, not this file.",
            "#pragma once", "", '#include "describe.h"', '#include "bim/runtime_classes.h"', "",
@@ -449,7 +517,7 @@ def main():
            "struct CommonRow { unsigned id; unsigned commonId; };",
            "enum ArrayKind { kPlain, kArrayOfUnsigned, kArrayOfType };",
            "struct ClassRow { unsigned id; VrTfClass* (*describe)(); int type; ArrayKind array; };",
-           "struct RepresentationRow { unsigned id; VrTfClass* (*getter)(); const wchar_t* pairName; };",
+           "struct RepresentationRow { unsigned id; VrTfClass* (*getter)(); const wchar_t* pairName; bool flag; };",
            "struct StorageRow { int key; VrTfClass* (*describe)(); };", ""]
     reg.append("inline const CommonRow kCommonRows[] = {")
     reg += [f"    {{{cid}, {common}}}," for cid, common in common_rows]
@@ -464,14 +532,15 @@ def main():
             reg.append(f"    {{{cid}, &{fn[name]}, {tag[1]}, kPlain}},")
     reg.append("};")
     reg.append("inline const RepresentationRow kRepresentationRows[] = {")
-    for cid, (kind, what) in representation_order(reps):
+    for cid, (kind, what), flag in representation_order(reps):
+        f = "true" if flag else "false"
         if kind == "pair":
-            reg.append(f"    {{{cid}, nullptr, {c_string(what)}}},")
+            reg.append(f"    {{{cid}, nullptr, {c_string(what)}, {f}}},")
         else:
-            reg.append(f"    {{{cid}, &{what}, nullptr}},")
+            reg.append(f"    {{{cid}, &{what}, nullptr, {f}}},")
     reg.append("};")
     reg.append("inline const StorageRow kStorageRows[] = {")
-    reg += [f"    {{{key}, &{fn[name]}}}," for key, name in storages]
+    reg += [f"    {{{key}, &{fn[name]}}}," for key, name in sorted(storages)]
     if not storages:
         reg.append("    {0, nullptr},")
     reg.append("};")

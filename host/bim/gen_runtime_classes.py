@@ -15,9 +15,11 @@ def representations(path):
             if not line or line.startswith("#"):
                 continue
             fields = line.split("\t")
-            if len(fields) != 4:
-                sys.exit(f"{path}:{n}: expected 4 fields")
-            _, source, _, rep = fields
+            if len(fields) not in (4, 5):
+                sys.exit(f"{path}:{n}: expected 4 or 5 fields")
+            source, rep = fields[1], fields[3]
+            if rep.endswith(" (flag 0)"):
+                rep = rep[: -len(" (flag 0)")]
             if rep == "" and not source.startswith("common "):
                 if source.startswith("std::pair<"):
                     continue

@@ -70,9 +70,9 @@ VrSmartPtr<ClassesContainer> HostAppServices::container()
     for (const Registry::RepresentationRow& row : Registry::kRepresentationRows) {
         if (row.pairName) {
             VrString name(row.pairName);
-            cached->addRepresentation(row.id, dummyPairClass(name), true);
+            cached->addRepresentation(row.id, dummyPairClass(name), row.flag);
         } else {
-            cached->addRepresentation(row.id, row.getter(), true);
+            cached->addRepresentation(row.id, row.getter(), row.flag);
         }
     }
     return VrSmartPtr<ClassesContainer>(cached);
