@@ -141,29 +141,43 @@ TEST(Module, UnloadingWithoutUninitReleasesWhatIsStillHeld)
     EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers);
 }
 
-TEST(Module, LoadBuildCleanupUnloadInALoopLeavesNothingBehind)
+struct ModuleCase {
+    const char* file;
+    const char* ns;
+    size_t containerCalls;  // init, addClass and addRepresentation calls
+    size_t storages;
+};
+
+TEST(Module, EveryModuleLoadsBuildsCleansUpAndUnloadsInALoopLeavingNothingBehind)
 {
     const long containers = containersBesidesTheModule();
-    for (int round = 0; round < 3; ++round) {
-        FormatModule m(besideMe(kModule));
-        VrRxModule* object = m.createModuleObject();
-        object->initApp();
-        {
-            auto c = m.container();
-            EXPECT_EQ(c->calls().size(), 1u + 4492u + 4393u);
-            EXPECT_EQ(m.unusedStorages().size(), 1u);
+    for (const ModuleCase& mc : {ModuleCase{"ZB_Vuduzu2024Ridarov.qmx", "version2024", 1 + 4492 + 4393, 1},
+                                 ModuleCase{"ZB_Format2018Classes.qmx", "version2018", 1 + 4024 + 3886, 93},
+                                 ModuleCase{"ZB_Format2016Classes.qmx", "version2016", 1 + 3792 + 3658, 144}}) {
+        SCOPED_TRACE(mc.file);
+        for (int round = 0; round < 2; ++round) {
+            FormatModule m(besideMe(mc.file));
+            EXPECT_EQ(m.versionNamespace(), mc.ns);
+            VrRxModule* object = m.createModuleObject();
+            object->initApp();
+            {
+                auto c = m.container();
+                EXPECT_EQ(c->calls().size(), mc.containerCalls);
+                EXPECT_EQ(m.unusedStorages().size(), mc.storages);
+            }
+            m.cleanup();
+            EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
+            {
+                auto c = m.container();  // rebuilt after cleanup
+                EXPECT_EQ(c->calls().size(), mc.containerCalls);
+            }
+            object->uninitApp();
+            object->destroyModule();
+            m.unload();
+            EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers);
+            EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
+            EXPECT_EQ(VrHostTesting::liveObjects("property"), 0);
         }
-        m.cleanup();
-        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
-        {
-            auto c = m.container();  // rebuilt after cleanup
-            EXPECT_EQ(c->calls().size(), 1u + 4492u + 4393u);
-        }
-        object->uninitApp();
-        object->destroyModule();
-        m.unload();
-        EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers);
-        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
     }
 }
 

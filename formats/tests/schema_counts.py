@@ -33,6 +33,11 @@ EXPECTED = {
         (["24b-FilterCriterion", "25a-MEPAnalyticalFittingData"], 159, 834, 5),
         (["25b-ParamDefViewTemplate"], 76, 607, 2),
     ],
+    "2016": [
+        (["27a-ARasterImage", "27b-ScheduleField"], 107, 590, 2),
+        (["28-DBView"], 74, 738, 7),
+        (["29-GFlipControl"], 115, 575, 0),
+    ],
 }
 
 

@@ -1,0 +1,68 @@
+// The 2016 module's code in-process: it mixes 2024, 2018 and 2016
+// descriptions, and each resolves its references within the module.
+#include <gtest/gtest.h>
+
+#include "describe.h"
+#include "frame/host_app_services.h"
+#include "test_support.h"
+
+namespace v = VrBm::Format::version2016;
+using v::Internals::HostAppServices;
+using FormatTesting::property;
+
+namespace {
+
+class Format2016 : public ::testing::Test {
+protected:
+    void SetUp() override { HostAppServices::cleanup(); }
+    void TearDown() override
+    {
+        HostAppServices::cleanup();
+        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
+    }
+};
+
+TEST_F(Format2016, AnOlderDescriptionReachesThe2016Classes)
+{
+    // LoadBase keeps its 2018 description; its parent is the module's own.
+    VrTfClass* loadBase = v::describeLoadBase();
+    EXPECT_EQ(loadBase->parent(), v::describeLoadBCBase());
+}
+
+TEST_F(Format2016, StorageClassesUseThe2016FormWhereBothVersionsHaveOne)
+{
+    VrTfClass* lineLoad = v::describeLineLoadUnusedPropertiesStorage();
+    const VrBmRuntimeProperty* driver = property(lineLoad, L"m_pCurveDriver");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->loadingMode(), 2) << "the 2018 form has loading mode 1";
+    EXPECT_EQ(lineLoad->parent(), v::describeLoadBaseUnusedPropertiesStorage());
+
+    VrTfClass* textNote = v::describeTextNoteDataUnusedPropertiesStorage();
+    EXPECT_EQ(textNote->parent(), v::describeTextDataUnusedPropertiesStorage());
+    EXPECT_TRUE(textNote->attributes().empty());
+}
+
+TEST_F(Format2016, RegistryAndStorages)
+{
+    auto c = HostAppServices::container();
+    size_t classes = 0, reps = 0, flagFalse = 0;
+    for (const auto& call : c->calls()) {
+        using Call = VrBm::Format::ClassesContainer::Call;
+        classes += call.kind == Call::kAddClass;
+        if (call.kind == Call::kAddRepresentation) {
+            ++reps;
+            if (!call.flag) {
+                ++flagFalse;
+                EXPECT_EQ(call.id, 3660u);
+                EXPECT_STREQ(call.cls->name(), L"VrBmObject");
+            }
+        }
+    }
+    EXPECT_EQ(classes, 3792u);
+    EXPECT_EQ(reps, 3658u);
+    EXPECT_EQ(flagFalse, 1u);
+    EXPECT_EQ(HostAppServices::unusedStorages().size(), 144u);
+    EXPECT_EQ(int(HostAppServices::unusedStorages().rbegin()->first), 3688);
+}
+
+}  // namespace
