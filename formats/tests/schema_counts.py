@@ -9,34 +9,35 @@ import os
 import subprocess
 import sys
 
-# Per group of data files (stems): classes, properties, item properties.
+# Per group of data files (stems): classes, properties, item properties and
+# classes without properties (None where the ranges state no such count).
 EXPECTED = {
     "2024": [
-        (["02-ADTGridImportVocabulary"], 200, 566, 3),
-        (["06-ArrayHasGeometryWarning", "07a-ConnectorElemDomainCableTrayConduit"], 249, 780, 0),
-        (["07b-CopyWatchModeMgr", "08-DBDrawing"], 224, 984, 5),
-        (["09-ESField", "10a-FDXExchangeIdAppInfo"], 175, 989, 1),
-        (["10b-FabricationPartOffsetControl"], 173, 707, 5),
-        (["11-GARPlant"], 252, 820, 9),
-        (["12-LCLockConstrInfo"], 269, 855, 0),
-        (["13-PairBaseGStep"], 330, 323, 0),
-        (["14-PenWidthTableElem", "15a-RbsCableTrayType"], 254, 760, 3),
-        (["15b-RebarConstraintOffsetControl", "16a-RidgelineDefiningCurves"], 245, 851, 4),
-        (["16b-SiteSurface", "17-StableMatchedNumberSequence"], 199, 887, 2),
-        (["18-TVPVolatileElementIds"], 230, 760, 5),
-        (["19-gbXMLFaceElem"], 191, 390, 0),
+        (["02-ADTGridImportVocabulary"], 200, 566, 3, 56),
+        (["06-ArrayHasGeometryWarning", "07a-ConnectorElemDomainCableTrayConduit"], 249, 780, 0, 65),
+        (["07b-CopyWatchModeMgr", "08-DBDrawing"], 224, 984, 5, 44),
+        (["09-ESField", "10a-FDXExchangeIdAppInfo"], 175, 989, 1, None),
+        (["10b-FabricationPartOffsetControl"], 173, 707, 5, 51),
+        (["11-GARPlant"], 252, 820, 9, 54),
+        (["12-LCLockConstrInfo"], 269, 855, 0, 60),
+        (["13-PairBaseGStep"], 330, 323, 0, 237),
+        (["14-PenWidthTableElem", "15a-RbsCableTrayType"], 254, 760, 3, 91),
+        (["15b-RebarConstraintOffsetControl", "16a-RidgelineDefiningCurves"], 245, 851, 4, None),
+        (["16b-SiteSurface", "17-StableMatchedNumberSequence"], 199, 887, 2, None),
+        (["18-TVPVolatileElementIds"], 230, 760, 5, 61),
+        (["19-gbXMLFaceElem"], 191, 390, 0, 1),
     ],
     "2018": [
-        (["21-ADocument", "22a-SSE_ExplicitCrease"], 141, 881, 10),
-        (["22b-SpotElevationStyle", "23a-CurtaSystemAttr"], 120, 925, 7),
-        (["23b-DividedPath", "24a-FabricArea"], 91, 991, 4),
-        (["24b-FilterCriterion", "25a-MEPAnalyticalFittingData"], 159, 834, 5),
-        (["25b-ParamDefViewTemplate"], 76, 607, 2),
+        (["21-ADocument", "22a-SSE_ExplicitCrease"], 141, 881, 10, 7),
+        (["22b-SpotElevationStyle", "23a-CurtaSystemAttr"], 120, 925, 7, 8),
+        (["23b-DividedPath", "24a-FabricArea"], 91, 991, 4, 1),
+        (["24b-FilterCriterion", "25a-MEPAnalyticalFittingData"], 159, 834, 5, 20),
+        (["25b-ParamDefViewTemplate"], 76, 607, 2, 3),
     ],
     "2016": [
-        (["27a-ARasterImage", "27b-ScheduleField"], 107, 590, 2),
-        (["28-DBView"], 74, 738, 7),
-        (["29-GFlipControl"], 115, 575, 0),
+        (["27a-ARasterImage", "27b-ScheduleField"], 107, 590, 2, 4),
+        (["28-DBView"], 74, 738, 7, 2),
+        (["29-GFlipControl"], 115, 575, 0, 10),
     ],
 }
 
@@ -56,7 +57,7 @@ def main():
         c = json.loads(line)
         built[c["name"]] = c
     failures = []
-    for stems, classes, props, items in EXPECTED[version]:
+    for stems, classes, props, items, empty in EXPECTED[version]:
         names = []
         for stem in stems:
             path = next((os.path.join(d, stem + ".tsv") for d in dirs
@@ -73,6 +74,9 @@ def main():
             failures.append(f"{'+'.join(stems)}: not built: {missing[:5]}")
         if got != (classes, props, items):
             failures.append(f"{'+'.join(stems)}: built {got}, expected {(classes, props, items)}")
+        without = sum(1 for n in names if n in built and not built[n]["properties"])
+        if empty is not None and without != empty:
+            failures.append(f"{'+'.join(stems)}: {without} classes without properties, expected {empty}")
     for f in failures:
         print(f)
     print(f"{len(EXPECTED[version]) - len(failures)} passed, {len(failures)} failed")
