@@ -181,29 +181,33 @@ def c_string(text):
     return 'L"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def load_registry(path):
-    rows = []
+def table_rows(path):
+    """The TAB-separated rows of a table file with where they stand; empty
+    lines and comments skipped."""
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
             line = raw.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            where = f"{path}:{n}"
-            if len(fields) not in (4, 5):
-                raise SchemaError(f"{where}: a registry row has 4 or 5 fields")
-            cid = integer(fields[0], where, "class id")
-            source = ref(fields[1], where, "source")
-            tag = fields[2]
-            m = re.fullmatch(r"array (\d+)", tag)
-            if m:
-                tag = ("array", int(m.group(1)))
-            else:
-                tag = ("type", integer(tag, where, "type"))
-            version = fields[4] if len(fields) == 5 else ""
-            if version and source[0] == "common":
-                raise SchemaError(f"{where}: a common row names no description version")
-            rows.append((where, cid, source, tag, fields[3], version))
+            if line and not line.startswith("#"):
+                yield f"{path}:{n}", line.split("\t")
+
+
+def load_registry(path):
+    rows = []
+    for where, fields in table_rows(path):
+        if len(fields) not in (4, 5):
+            raise SchemaError(f"{where}: a registry row has 4 or 5 fields")
+        cid = integer(fields[0], where, "class id")
+        source = ref(fields[1], where, "source")
+        tag = fields[2]
+        m = re.fullmatch(r"array (\d+)", tag)
+        if m:
+            tag = ("array", int(m.group(1)))
+        else:
+            tag = ("type", integer(tag, where, "type"))
+        version = fields[4] if len(fields) == 5 else ""
+        if version and source[0] == "common":
+            raise SchemaError(f"{where}: a common row names no description version")
+        rows.append((where, cid, source, tag, fields[3], version))
     ids = [r[1] for r in rows]
     if ids != sorted(ids) or len(set(ids)) != len(ids):
         raise SchemaError(f"{path}: class ids must ascend without repeats")
@@ -312,15 +316,10 @@ def emit_class(c, fn):
 
 def load_storages(path):
     rows = []
-    with open(path, encoding="utf-8") as f:
-        for n, raw in enumerate(f, 1):
-            line = raw.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 2:
-                raise SchemaError(f"{path}:{n}: a storage row has 2 fields")
-            rows.append((integer(fields[0], f"{path}:{n}", "key"), fields[1]))
+    for where, fields in table_rows(path):
+        if len(fields) != 2:
+            raise SchemaError(f"{where}: a storage row has 2 fields")
+        rows.append((integer(fields[0], where, "key"), fields[1]))
     return rows
 
 

@@ -12,15 +12,7 @@ using FormatTesting::property;
 
 namespace {
 
-class Format2016 : public ::testing::Test {
-protected:
-    void SetUp() override { HostAppServices::cleanup(); }
-    void TearDown() override
-    {
-        HostAppServices::cleanup();
-        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
-    }
-};
+class Format2016 : public FormatTesting::ModuleTest<HostAppServices> {};
 
 TEST_F(Format2016, AnOlderDescriptionReachesThe2016Classes)
 {

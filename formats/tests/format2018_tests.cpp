@@ -12,15 +12,7 @@ using FormatTesting::property;
 
 namespace {
 
-class Format2018 : public ::testing::Test {
-protected:
-    void SetUp() override { HostAppServices::cleanup(); }
-    void TearDown() override
-    {
-        HostAppServices::cleanup();
-        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
-    }
-};
+class Format2018 : public FormatTesting::ModuleTest<HostAppServices> {};
 
 TEST_F(Format2018, SharedDescriptionsReachThe2018Classes)
 {

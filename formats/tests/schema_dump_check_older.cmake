@@ -1,21 +1,14 @@
 # schema-dump's reports of the 2018 and 2016 modules:
 # cmake -DDUMP=... -DMODULE=... -DVERSION=2018|2016 -P this
-function(dump report out_var)
-  execute_process(COMMAND ${EMULATOR} ${DUMP} ${MODULE} ${report}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${report} report failed (${rc}): ${err}")
-  endif()
-  string(REPLACE "\r" "" out "${out}")
-  set(${out_var} "\n${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/dump_helpers.cmake)
 
-function(expect_count text regex expected what)
-  string(REGEX MATCHALL "${regex}" hits "${text}")
-  list(LENGTH hits n)
-  if(NOT n EQUAL expected)
-    message(FATAL_ERROR "${what}: expected ${expected}, found ${n}")
+# Runs a report that must succeed.
+function(report name out_var)
+  dump(${name} out rc err ${MODULE})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name} report failed (${rc}): ${err}")
   endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
 # Expected counts and lines per version.
@@ -44,23 +37,20 @@ else()
   message(FATAL_ERROR "unknown VERSION ${VERSION}")
 endif()
 
-dump(registry out)
+report(registry out)
 expect_count("${out}" "\n{\"call\":\"addClass\"" ${ids} "addClass calls")
 expect_count("${out}" "\n{\"call\":\"addClass\",\"id\":[0-9]+,\"class\":\"common " ${commons} "common rows")
 expect_count("${out}" "\n{\"call\":\"addRepresentation\"" ${reps} "addRepresentation calls")
 foreach(line IN LISTS lines)
-  string(FIND "${out}" "\n${line}\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "missing line: ${line}")
-  endif()
+  expect_line("${out}" "${line}")
 endforeach()
 
-dump(storages out)
+report(storages out)
 expect_count("${out}" "\n{\"key\":" ${storages} "storage entries")
 string(FIND "${out}" "\n${first_storage}\n" at)
 if(NOT at EQUAL 0)
   message(FATAL_ERROR "the first storage entry is not ${first_storage}")
 endif()
 
-dump(classes out)
+report(classes out)
 expect_count("${out}" "\n{\"name\":" ${descriptions} "class descriptions")

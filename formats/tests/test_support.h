@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bim/runtime_property.h"
 #include "vrbase/recorder.h"
 
@@ -35,5 +37,19 @@ inline const VrBmRuntimeProperty* property(const VrTfClass* cls, const wchar_t* 
         if (p->name().compare(name) == 0) return static_cast<VrBmRuntimeProperty*>(p);
     return nullptr;
 }
+
+// A module's code in-process: every test starts and ends with an empty class
+// cache, and what cleanup() releases must really be gone.
+template <class Services>
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { Services::cleanup(); }
+    void TearDown() override
+    {
+        VrHostTesting::failAllocationsFrom(0);
+        Services::cleanup();
+        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0) << "cleanup left descriptions alive";
+    }
+};
 
 }  // namespace FormatTesting

@@ -15,16 +15,7 @@ using namespace FormatTesting;
 
 namespace {
 
-class Format2024 : public ::testing::Test {
-protected:
-    void SetUp() override { HostAppServices::cleanup(); }
-    void TearDown() override
-    {
-        VrHostTesting::failAllocationsFrom(0);
-        HostAppServices::cleanup();
-        EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0) << "cleanup left descriptions alive";
-    }
-};
+class Format2024 : public ModuleTest<HostAppServices> {};
 
 // --- class cache -----------------------------------------------------------
 
