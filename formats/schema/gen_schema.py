@@ -122,7 +122,7 @@ def check_class(c):
         if p.name in seen:
             raise SchemaError(f"{w}: property name used twice in the class")
         seen.add(p.name)
-        if (p.size is not None) != (p.im == 1) and not (p.item is not None and p.size is None):
+        if (p.size is not None) != (p.im == 1):
             raise SchemaError(f"{w}: a size goes exactly with item mode 1")
         if (p.im == 6) != (p.ft == 8):
             raise SchemaError(f"{w}: item mode 6 goes exactly with field type 8")
