@@ -1,0 +1,116 @@
+// Starts a local push-message service (the socket.io v2 server of the
+// tests, on loopback), connects the message centre to it as the host
+// would, pushes a few messages and prints what the observers receive.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "msgsubject.h"
+#include "platform.h"
+#include "rig.h"
+#include "siomanager.h"
+#include "vdnMsg.pb.h"
+#include "vr365.h"
+#include "vrcloudcomm.h"
+
+namespace {
+
+std::string base64(const std::string& bytes)
+{
+    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], a[v & 63]};
+    }
+    if (bytes.size() - i == 1) {
+        uint32_t v = uint8_t(bytes[i]) << 16;
+        out += {a[v >> 18], a[(v >> 12) & 63], '=', '='};
+    } else if (bytes.size() - i == 2) {
+        uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
+        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string push(long long type, const std::string& text)
+{
+    vdn_message msg;
+    msg.set_type(type);
+    msg.set_message(text);
+    msg.set_from("push-service");
+    msg.set_to("demo-user");
+    return base64(msg.SerializeAsString());
+}
+
+std::mutex g_print;
+
+class PrintingObserver : public IMsgObserver {
+public:
+    void OnMessage(int type, const wchar_t* text) override
+    {
+        std::lock_guard<std::mutex> lock(g_print);
+        std::printf("observer: type %d, text \"%s\"\n", type, vrplatform::ToMultiByte(text).c_str());
+        ++count;
+    }
+    std::atomic<int> count{0};
+};
+
+}  // namespace
+
+int main()
+{
+    const std::string data = rig::make_temp_dir();
+    setenv("XDG_DATA_HOME", data.c_str(), 1);  // no server_private.ini: public mode
+    vr365SetLogSink([](int level, const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(g_print);
+        std::printf("  log %d: %s\n", level, vrplatform::ToMultiByte(text).c_str());
+    });
+
+    rig::NodeRig service("sio", "{\"version\":2}");
+    std::printf("local push-message service (socket.io 2, Engine.IO 3) on %s\n", service.url().c_str());
+    CloudServerLink link;
+    const std::string url = service.url();
+    link.SocketIoUrl() = CString(std::wstring(url.begin(), url.end()));
+    CommunicationMgr::GetInstance()->SetServerLink(link);
+
+    PrintingObserver observer;
+    vrMsgSetObserver(&observer);
+    int status = 0;
+    {
+        CSioManager manager;
+        manager.SetSioParam(L"demo-user", L"demo-token", L"");
+        manager.BindEvnet();
+        manager.ConnSioServer();
+        if (!service.wait_for("connection")) {
+            std::fprintf(stderr, "the message centre did not connect\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::string pushes[] = {push(1, "Welcome to Vorlane cloud services"),
+                                      push(7, "Project \"Tower B\" was shared with you · 项目已共享"),
+                                      "not base64!", push(2, "Signed in on another computer")};
+        for (const auto& p : pushes) {
+            {
+                std::lock_guard<std::mutex> lock(g_print);
+                std::printf("service pushes \"pushMessageReturn\" %s\n", p.c_str());
+            }
+            service.command("{\"cmd\":\"push\",\"args\":[" + rig::json_quote(p) + "]}");
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        if (!rig::eventually([&] { return observer.count >= 3; })) {
+            std::fprintf(stderr, "not every message arrived\n");
+            status = 1;
+        }
+        manager.CloseConn();
+    }
+    vrMsgRemoveObserver(&observer);
+    vr365SetLogSink(nullptr);
+    rig::remove_tree(data);
+    std::printf("%d messages handed to the observer; connection closed\n", observer.count.load());
+    return status;
+}

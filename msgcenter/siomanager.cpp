@@ -1,0 +1,303 @@
+#include "siomanager.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "macaddr.h"
+#include "msgsubject.h"
+#include "payload.h"
+#include "platform.h"
+#include "vr365.h"
+#include "vrcloudcomm.h"
+
+#define VRMSG_WIDE2(x) L##x
+#define VRMSG_WIDE(x) VRMSG_WIDE2(x)
+#define VRMSG_LOG(level, ...) gLogReport(VRMSG_WIDE(__FILE__), __LINE__, level, 4, __VA_ARGS__)
+
+namespace {
+
+constexpr int kLogFailure = 3;
+constexpr int kLogEvent = 6;
+
+// The service's test server, used in private mode when the file names none.
+const wchar_t kDefaultPrivateSocketIo[] = L"https://push-test.vorlane.example";
+
+const wchar_t* Widen(const std::string& utf8)
+{
+    const wchar_t* wide = gStrfromutf8(utf8.c_str());
+    return wide ? wide : L"";
+}
+
+}  // namespace
+
+CSioManager::CSioManager()
+{
+    InitMacAddr();
+    InitSocketIOAddr();
+}
+
+CSioManager::~CSioManager()
+{
+    CloseConn();
+}
+
+void CSioManager::SetSioParam(CString uid, CString utoken, CString baseUrl)
+{
+    m_strUid = uid;
+    m_strUToken = utoken;
+    m_strBaseUrl = baseUrl;
+}
+
+void CSioManager::InitMacAddr()
+{
+    m_strMacAddr = L"00-00-00-00-00-00-00-00";
+    GetFirstMacAddr(m_strMacAddr);
+}
+
+void CSioManager::InitSocketIOAddr()
+{
+    if (IsPublicServerMode()) {
+        CloudServerLink link;
+        CommunicationMgr::GetInstance()->GetServerLink(link);
+        m_strSocketIoUrl = link.SocketIoUrl();
+    } else {
+        m_strSocketIoUrl =
+            CString(vrplatform::ReadProfileString(m_strPrivateIniPath.str(), L"linkurl", L"SOCKETIO",
+                                                  kDefaultPrivateSocketIo, vrplatform::kMaxPath));
+    }
+    // An address the client cannot use must not throw into the host: the
+    // connect call reports it instead.
+    const std::string address = vrplatform::ToMultiByte(m_strSocketIoUrl.str());
+    if (address.empty()) return;
+    try {
+        m_pClient = std::make_unique<sio::client>(address);
+    } catch (const std::exception& e) {
+        m_clientError = e.what();
+    }
+}
+
+CString CSioManager::GetRegion()
+{
+    const std::wstring program = vrplatform::ModuleFileName();
+    if (program.empty()) return CString(L"zh-CN");
+    std::wstring folder = program;
+    const size_t cut = folder.find_last_of(vrplatform::kPathSeparator);
+    folder = cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
+    CString ini;
+    ini.Format(L"%ls%lcserver.ini", folder.c_str(), vrplatform::kPathSeparator);
+    return CString(
+        vrplatform::ReadProfileString(ini.str(), L"VDN", L"REGION", L"zh-CN", vrplatform::kMaxPath));
+}
+
+bool CSioManager::CombinePath(wchar_t* dst, const wchar_t* dir, const wchar_t* file)
+{
+    return vrplatform::CombinePath(dst, dir, file);
+}
+
+bool CSioManager::IsPublicServerMode()
+{
+    wchar_t folder[vrplatform::kMaxPath] = {};
+    const std::wstring appdata = vrplatform::LocalAppDataFolder();
+    appdata.copy(folder, vrplatform::kMaxPath - 1);
+    CombinePath(folder, folder, L"Pellwick");
+    CombinePath(folder, folder, L"VR365");
+    const CString region = GetRegion();
+    CombinePath(folder, folder, region);
+    m_strPrivateIniPath.Format(L"%ls%lcserver_private.ini", folder, vrplatform::kPathSeparator);
+    if (!vrplatform::FileExists(m_strPrivateIniPath.str())) return true;
+    return vrplatform::ReadProfileInt(m_strPrivateIniPath.str(), L"linkurl", L"MODE", 0) == 0;
+}
+
+bool CSioManager::GetSocketIPAndPort()
+{
+    CString address;
+    address.Format(L"%ls/nimbo-socket-manager/v5/socket/get", m_strBaseUrl.GetString());
+    const CString body;
+    std::wstring reply;
+    CloudOpResult result;
+    result.time = static_cast<int64_t>(std::time(nullptr));
+    CommunicationMgr* comm = CommunicationMgrEx::GetInstance()->getCommMgr();
+    if (comm->zuulApiPost(address, body, reply, &result)) return ParseSocketAddr(reply);
+    VRMSG_LOG(kLogFailure, L"GetSocketIoAddr failed. params:%ls,  errorCode: %d, message:%ls",
+              body.GetString(), result.code, result.message.GetString());
+    return false;
+}
+
+bool CSioManager::ParseSocketAddr(const std::wstring& reply)
+{
+    // Each lookup answers the current servers: its list replaces the last.
+    std::list<SioServerAddr> servers;
+    VrJsonHandle root = gJsonReadTextual(reply.c_str());
+    if (root && gJsonIsObject(root)) {
+        VrJsonHandle list = gJsonObjectAt(root, L"serverList");
+        if (list && gJsonIsArray(list)) {
+            const int count = gJsonArraySize(list);
+            for (int i = 0; i < count; ++i) {
+                VrJsonHandle item = gJsonArrayAt(list, i);
+                const wchar_t* ip = gJsonPathGetString(item, L"socketIp");
+                CString port;
+                port.Format(L"%d", gJsonPathGetInt(item, L"socketPort"));
+                servers.push_back(SioServerAddr{CString(ip ? ip : L""), port});
+            }
+        }
+    }
+    gJsonFree(root);
+    m_serverList = std::move(servers);
+    if (m_serverList.empty()) {
+        VRMSG_LOG(kLogFailure, L"get socket.io address empty");
+        return false;
+    }
+    return true;
+}
+
+void CSioManager::BindEvnet()
+{
+    if (!m_pClient) return;
+    m_pClient->set_socket_open_listener([this](const std::string& nsp) { OnConnected(nsp); });
+    m_pClient->set_close_listener([this](const sio::client::close_reason& reason) { OnClosed(reason); });
+    m_pClient->set_fail_listener([this] { OnFailed(); });
+    m_pClient->set_reconnect_listener(
+        [this](unsigned attempt, unsigned delay) { OnReConnect(attempt, delay); });
+    m_pClient->socket("")->on("pushMessageReturn",
+                              sio::socket::event_listener([this](sio::event& ev) { OnSingleMsgRet(ev); }));
+    m_pClient->set_reconnect_attempts(30);
+}
+
+void CSioManager::ConnSioServer()
+{
+    // Closed: the client is gone for good.
+    if (!m_pClient && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty())
+        return;
+    std::map<std::string, std::string> query;
+    if (!IsPublicServerMode() && GetSocketIPAndPort()) {
+        const SioServerAddr& first = m_serverList.front();
+        query["socketIp"] = vrplatform::ToMultiByte(first.strIp.str());
+        query["socketPort"] = vrplatform::ToMultiByte(first.strPort.str());
+    }
+    CommunicationMgrEx* ex = CommunicationMgrEx::GetInstance();
+    query["utoken"] = vrplatform::ToMultiByte(m_strUToken.str());
+    query["clientType"] = vrplatform::ToMultiByte(ex->GetClientType().str());
+    query["clientVersion"] = vrplatform::ToMultiByte(ex->GetClientVersion().str());
+    query["language"] = vrplatform::ToMultiByte(ex->GetLanguage().str());
+    query["uuid"] = vrplatform::ToMultiByte(m_strMacAddr.str());
+    query["uid"] = vrplatform::ToMultiByte(m_strUid.str());
+
+    const std::string address = vrplatform::ToMultiByte(m_strSocketIoUrl.str());
+    if (address.empty() || m_strUToken.IsEmpty()) {
+        VRMSG_LOG(kLogEvent, L"socket.io address empty...");
+        return;
+    }
+    if (!m_pClient) {
+        VRMSG_LOG(kLogEvent, L"socket.io address not usable (%ls): %ls", m_strSocketIoUrl.GetString(),
+                  Widen(m_clientError));
+        return;
+    }
+    m_pClient->connect(query);
+    VRMSG_LOG(kLogEvent, L"socket.io connecting to %ls", m_strSocketIoUrl.GetString());
+}
+
+void CSioManager::CloseConn()
+{
+    if (m_bConnected && !m_bClosing) {
+        m_bClosing = true;
+        if (m_pClient) m_pClient->socket("")->off_all();
+        VRMSG_LOG(kLogEvent, L"clear the event bindings and listeners by off_all");
+    }
+    // The listeners use the client until its thread has ended, so it is
+    // closed and waited for before it goes.
+    if (m_pClient) {
+        m_pClient->sync_close();
+        m_pClient.reset();
+    }
+}
+
+void CSioManager::SetLogoutParam(int type, const wchar_t* tips)
+{
+    m_nLogoutType = type;
+    m_strLogoutTips = CString(tips ? tips : L"");
+}
+
+void CSioManager::ResetLogoutParam()
+{
+    m_nLogoutType = 0;
+    m_strLogoutTips.Empty();
+}
+
+int CSioManager::GetLogouMsgType()
+{
+    return m_nLogoutType;
+}
+
+wchar_t* CSioManager::GetLogouMsgTips()
+{
+    return m_strLogoutTips.GetBuffer();
+}
+
+void CSioManager::OnConnected(const std::string&)
+{
+    m_bConnected = true;
+    VRMSG_LOG(kLogEvent, L"socket.io connect success，session id: %ls", Widen(m_pClient->get_session_id()));
+}
+
+void CSioManager::OnReConnect(unsigned, unsigned)
+{
+    VRMSG_LOG(kLogEvent, L"socket.io reconnected");
+    if (m_pClient->get_http_status() == 401) {
+        VRMSG_LOG(kLogEvent, L"socket.io status_code is 401");
+        m_pClient->close();
+    }
+}
+
+void CSioManager::OnClosed(const sio::client::close_reason&)
+{
+    VRMSG_LOG(kLogEvent, L"socket.io closed, session id: %ls", Widen(m_pClient->get_session_id()));
+}
+
+void CSioManager::OnFailed()
+{
+    VRMSG_LOG(kLogEvent, L"socket.io connect failed.");
+}
+
+void CSioManager::OnSingleMsgRet(sio::event& ev)
+{
+    sio::message::ptr payload;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        payload = ev.get_message();
+    }
+    PushMessage msg;
+    std::string error;
+    if (!DecodePushPayload(payload, msg, error)) {
+        VRMSG_LOG(kLogEvent, L"push message dropped: %ls", Widen(error));
+        return;
+    }
+    const wchar_t* converted = gStrfromutf8(msg.message.c_str());
+    if (!converted) return;
+    // The observers may convert texts of their own on this thread.
+    const std::wstring text = converted;
+    VRMSG_LOG(kLogEvent, L"recv msg :%ls", text.c_str());
+    gGetMsgSubject()->Notify(static_cast<int>(static_cast<uint32_t>(msg.type)), text.c_str());
+}
+
+void CSioManager::OnConnRet(sio::event& ev)
+{
+    sio::message::ptr payload;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        payload = ev.get_message();
+    }
+    PushMessage msg;
+    std::string error;
+    if (DecodePushPayload(payload, msg, error) && msg.message == "success") return;
+    VRMSG_LOG(kLogEvent, L"socket.io status is not success, need reconn.");
+}
+
+void CSioManager::OnRoomMsgRet(sio::event& ev)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    sio::message::ptr first = ev.get_message();
+    if (first && first->get_flag() == sio::message::flag_binary) {
+        std::shared_ptr<const std::string> bytes = first->get_binary();
+        (void)bytes;
+    }
+}

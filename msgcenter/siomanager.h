@@ -1,0 +1,68 @@
+// The host's push channel: chooses the service address, connects the
+// socket.io client and hands every pushed message to the observers.
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "msgcenter_api.h"
+#include "platform/vr_cstring.h"
+#include "socketio/sio_client.h"
+
+struct SioServerAddr {
+    CString strIp;
+    CString strPort;
+};
+
+class VR365MSGCENTER_API CSioManager {
+public:
+    CSioManager();
+    ~CSioManager();
+    CSioManager(const CSioManager&) = delete;
+    CSioManager& operator=(const CSioManager&) = delete;
+
+    void SetSioParam(CString uid, CString utoken, CString baseUrl);
+    void BindEvnet();
+    void ConnSioServer();
+    void CloseConn();
+    bool GetSocketIPAndPort();
+
+    void SetLogoutParam(int type, const wchar_t* tips);
+    void ResetLogoutParam();
+    int GetLogouMsgType();
+    wchar_t* GetLogouMsgTips();
+
+private:
+    void OnConnected(const std::string& nsp);
+    void OnReConnect(unsigned attempt, unsigned delay);
+    void OnClosed(const sio::client::close_reason& reason);
+    void OnFailed();
+    void OnConnRet(sio::event& ev);
+    void OnSingleMsgRet(sio::event& ev);
+    void OnRoomMsgRet(sio::event& ev);
+    bool ParseSocketAddr(const std::wstring& reply);
+    void InitSocketIOAddr();
+    void InitMacAddr();
+    bool IsPublicServerMode();
+    CString GetRegion();
+    bool CombinePath(wchar_t* dst, const wchar_t* dir, const wchar_t* file);
+
+    std::list<SioServerAddr> m_serverList;
+    std::unique_ptr<sio::client> m_pClient;
+    std::mutex m_mutex;
+    CString m_strUToken;
+    CString m_strUid;
+    CString m_strBaseUrl;
+    CString m_strMacAddr;
+    CString m_strPrivateIniPath;
+    std::atomic<bool> m_bConnected{false};
+    bool m_bClosing = false;
+    int m_nLogoutType = 0;
+    CString m_strLogoutTips;
+    CString m_strSocketIoUrl;
+    // Why no client could be made for the address (empty when one was).
+    std::string m_clientError;
+};

@@ -1,0 +1,608 @@
+// Built as C++17: websocketpp 0.8.2 does not compile as C++20.
+#include "sio_client_impl.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_client.hpp>
+
+#include "sio_packet.h"
+
+#define RAPIDJSON_HAS_STDSTRING 1
+
+namespace sio {
+
+unsigned reconnect_delay(unsigned made, unsigned delay, unsigned delay_max)
+{
+    unsigned n = made < 32 ? made : 32;
+    double d = static_cast<double>(delay) * std::pow(1.5, static_cast<double>(n));
+    double capped = d < static_cast<double>(delay_max) ? d : static_cast<double>(delay_max);
+    return static_cast<unsigned>(capped);
+}
+
+std::string encode_query(const std::map<std::string, std::string>& query)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const auto& [key, value] : query) {
+        out += '&';
+        out += key;
+        out += '=';
+        for (unsigned char c : value) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '.' || c == '_' || c == '~') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+    }
+    return out;
+}
+
+std::string make_connect_address(const std::string& base_url, const std::string& query_text,
+                                 long long unix_seconds)
+{
+    websocketpp::uri uri(base_url);
+    if (!uri.get_valid()) throw std::runtime_error("unsupported URI scheme");
+    std::ostringstream ss;
+    ss << (uri.get_secure() ? "wss://" : "ws://");
+    const std::string& host = uri.get_host();
+    if (host.find(':') != std::string::npos)
+        ss << '[' << host << ']';
+    else
+        ss << host;
+    ss << ':' << uri.get_port() << "/socket.io/?EIO=3&transport=websocket&t=" << unix_seconds << query_text;
+    return ss.str();
+}
+
+namespace {
+
+using std::placeholders::_1;
+using std::placeholders::_2;
+
+template <typename Config>
+class client_impl final : public client_impl_base {
+public:
+    using endpoint_type = websocketpp::client<Config>;
+    using message_ptr = typename Config::message_type::ptr;
+    using connection_ptr = typename endpoint_type::connection_ptr;
+
+    explicit client_impl(const std::string& uri) : m_base_url(uri)
+    {
+        m_client.clear_access_channels(websocketpp::log::alevel::all);
+        m_client.set_access_channels(websocketpp::log::alevel::connect |
+                                     websocketpp::log::alevel::disconnect | websocketpp::log::alevel::app);
+        m_client.get_alog().set_ostream(&std::clog);
+        m_client.get_elog().set_ostream(&std::clog);
+        m_client.init_asio();
+
+        m_client.set_open_handler(std::bind(&client_impl::on_open, this, _1));
+        m_client.set_close_handler(std::bind(&client_impl::on_close, this, _1));
+        m_client.set_fail_handler(std::bind(&client_impl::on_fail, this, _1));
+        m_client.set_message_handler(std::bind(&client_impl::on_message, this, _1, _2));
+        m_packet_mgr.set_decode_callback(std::bind(&client_impl::on_decode, this, _1));
+        m_packet_mgr.set_encode_callback(std::bind(&client_impl::on_encode, this, _1, _2));
+        init_tls();
+    }
+
+    ~client_impl() override
+    {
+        // The sockets are closed on the network thread while it runs, so that
+        // their timers are never touched from two threads.
+        m_con_state = con_closing;
+        if (m_network_thread) {
+            asio::post(m_client.get_io_service(), [this] {
+                for_each_socket([](sio::socket& s) { socket_access::on_close(s); });
+                close_impl(websocketpp::close::status::normal, "End by user");
+            });
+            m_network_thread->join();
+            m_network_thread.reset();
+        }
+        // Whatever the loop did not run (it may have ended before the post).
+        for_each_socket([](sio::socket& s) { socket_access::on_close(s); });
+        m_reconn_timer.reset();
+        m_ping_timer.reset();
+        m_ping_timeout_timer.reset();
+    }
+
+    void set_open_listener(const client::con_listener& l) override { m_open_listener = l; }
+    void set_fail_listener(const client::con_listener& l) override { m_fail_listener = l; }
+    void set_reconnect_listener(const client::reconnect_listener& l) override { m_reconnect_listener = l; }
+    void set_reconnecting_listener(const client::con_listener& l) override { m_reconnecting_listener = l; }
+    void set_close_listener(const client::close_listener& l) override { m_close_listener = l; }
+    void set_socket_open_listener(const client::socket_listener& l) override { m_socket_open_listener = l; }
+    void set_socket_close_listener(const client::socket_listener& l) override { m_socket_close_listener = l; }
+
+    void clear_con_listeners() override
+    {
+        m_open_listener = nullptr;
+        m_close_listener = nullptr;
+        m_fail_listener = nullptr;
+        m_reconnect_listener = nullptr;
+        m_reconnecting_listener = nullptr;
+    }
+
+    void clear_socket_listeners() override
+    {
+        m_socket_open_listener = nullptr;
+        m_socket_close_listener = nullptr;
+    }
+
+    void connect(const std::string& uri, const std::map<std::string, std::string>& query,
+                 const std::map<std::string, std::string>& headers) override
+    {
+        if (m_network_thread) {
+            if (m_con_state == con_opening || m_con_state == con_opened) return;
+            // A pending reconnection would keep the loop alive until it fires.
+            asio::post(m_client.get_io_service(), [this] { cancel_reconnect_timer(); });
+            m_network_thread->join();
+            m_network_thread.reset();
+        }
+        m_reconn_timer.reset();
+        m_con_state = con_opening;
+        m_reconn_made = 0;
+        if (!uri.empty()) m_base_url = uri;
+        m_query_string = encode_query(query);
+        m_http_headers = headers;
+        reset_states();
+        m_client.reset();
+        asio::post(m_client.get_io_service(),
+                   std::bind(&client_impl::connect_impl, this, m_base_url, m_query_string));
+        m_network_thread = std::make_unique<std::thread>([this] {
+            m_client.run();
+            m_client.reset();
+            m_client.get_alog().write(websocketpp::log::alevel::devel, "run loop end");
+        });
+    }
+
+    sio::socket::ptr socket(const std::string& nsp) override
+    {
+        std::string name = nsp.empty() ? std::string("/") : nsp;
+        if (name[0] != '/') name.insert(name.begin(), '/');
+        std::lock_guard<std::mutex> lock(m_socket_mutex);
+        auto it = m_sockets.find(name);
+        if (it != m_sockets.end()) return it->second;
+        sio::socket::ptr s = socket_access::create(this, name);
+        m_sockets.emplace(name, s);
+        return s;
+    }
+
+    void close() override
+    {
+        m_con_state = con_closing;
+        for_each_socket([](sio::socket& s) { s.close(); });
+        asio::dispatch(m_client.get_io_service(),
+                       [this] { close_impl(websocketpp::close::status::normal, "End by user"); });
+    }
+
+    void sync_close() override
+    {
+        close();
+        if (m_network_thread) {
+            m_network_thread->join();
+            m_network_thread.reset();
+        }
+    }
+
+    bool opened() const override { return m_con_state == con_opened; }
+    int get_http_status() const override { return m_http_status; }
+
+    std::string get_session_id() const override
+    {
+        std::lock_guard<std::mutex> lock(m_sid_mutex);
+        return m_sid;
+    }
+
+    void set_reconnect_attempts(unsigned attempts) override { m_reconn_attempts = attempts; }
+
+    void set_reconnect_delay(unsigned millis) override
+    {
+        m_reconn_delay = millis;
+        if (m_reconn_delay_max < millis) m_reconn_delay_max = millis;
+    }
+
+    void set_reconnect_delay_max(unsigned millis) override
+    {
+        m_reconn_delay_max = millis;
+        if (m_reconn_delay > millis) m_reconn_delay = millis;
+    }
+
+    void send(packet& p) override { m_packet_mgr.encode(p); }
+
+    void remove_socket(const std::string& nsp) override
+    {
+        std::lock_guard<std::mutex> lock(m_socket_mutex);
+        m_sockets.erase(nsp);
+    }
+
+    asio::io_context& get_io_context() override { return m_client.get_io_service(); }
+
+    void on_socket_closed(const std::string& nsp) override
+    {
+        if (m_socket_close_listener) m_socket_close_listener(nsp);
+    }
+
+    void on_socket_opened(const std::string& nsp) override
+    {
+        if (m_socket_open_listener) m_socket_open_listener(nsp);
+    }
+
+private:
+    template <typename F>
+    void for_each_socket(F f)
+    {
+        std::map<std::string, sio::socket::ptr> copy;
+        {
+            std::lock_guard<std::mutex> lock(m_socket_mutex);
+            copy = m_sockets;
+        }
+        for (auto& entry : copy) f(*entry.second);
+    }
+
+    void reset_states()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_sid_mutex);
+            m_sid.clear();
+        }
+        m_packet_mgr.reset();
+    }
+
+    void cancel_reconnect_timer()
+    {
+        if (m_reconn_timer) {
+            m_reconn_timer->cancel();
+            m_reconn_timer.reset();
+        }
+    }
+
+    void connect_impl(const std::string& uri, const std::string& query)
+    {
+        std::string address;
+        try {
+            address = make_connect_address(uri, query, static_cast<long long>(std::time(nullptr)));
+        } catch (const std::exception& e) {
+            m_client.get_alog().write(websocketpp::log::alevel::app,
+                                      std::string("Get Connection Error: ") + e.what());
+            m_con_state = con_closed;
+            if (m_fail_listener) m_fail_listener();
+            return;
+        }
+        websocketpp::lib::error_code ec;
+        connection_ptr con = m_client.get_connection(address, ec);
+        if (ec) {
+            m_client.get_alog().write(websocketpp::log::alevel::app, "Get Connection Error: " + ec.message());
+            m_con_state = con_closed;
+            if (m_fail_listener) m_fail_listener();
+            return;
+        }
+        for (const auto& [name, value] : m_http_headers) con->replace_header(name, value);
+        if (!prepare_connection(con)) {
+            m_con_state = con_closed;
+            if (m_fail_listener) m_fail_listener();
+            return;
+        }
+        m_client.connect(con);
+    }
+
+    void on_open(websocketpp::connection_hdl hdl)
+    {
+        m_con = hdl;
+        if (m_con_state == con_closing) {
+            // Closed by the user while the connection was being made.
+            close_impl(websocketpp::close::status::normal, "End by user");
+            return;
+        }
+        m_con_state = con_opened;
+        m_reconn_made = 0;
+        for_each_socket([](sio::socket& s) { socket_access::on_open(s); });
+        socket("");
+        if (m_open_listener) m_open_listener();
+    }
+
+    void on_close(websocketpp::connection_hdl hdl)
+    {
+        con_state previous = m_con_state.exchange(con_closed);
+        websocketpp::close::status::value code = websocketpp::close::status::normal;
+        websocketpp::lib::error_code ec;
+        connection_ptr con = m_client.get_con_from_hdl(hdl, ec);
+        if (!ec && con) code = con->get_local_close_code();
+        m_con.reset();
+        stop_ping_timers();
+        for_each_socket([](sio::socket& s) { socket_access::on_disconnect(s); });
+        if (previous == con_closing) {
+            // No namespace can be answered any more: sockets that wait for
+            // the server's disconnect end now rather than at their deadline.
+            for_each_socket([](sio::socket& s) { socket_access::on_close(s); });
+        }
+
+        client::close_reason reason = client::close_reason_normal;
+        if (code != websocketpp::close::status::normal && previous != con_closing) {
+            if (m_reconn_made < m_reconn_attempts) {
+                schedule_reconnect();
+                return;
+            }
+            reason = client::close_reason_drop;
+        }
+        if (m_close_listener) m_close_listener(reason);
+    }
+
+    void on_fail(websocketpp::connection_hdl hdl)
+    {
+        m_con.reset();
+        con_state previous = m_con_state.exchange(con_closed);
+        int status = 0;
+        websocketpp::lib::error_code ec;
+        connection_ptr con = m_client.get_con_from_hdl(hdl, ec);
+        if (!ec && con) status = static_cast<int>(con->get_response_code());
+        m_http_status = status;
+        for_each_socket([](sio::socket& s) { socket_access::on_disconnect(s); });
+        // A close requested while connecting ends the attempts here.
+        if (previous != con_closing && m_reconn_made < m_reconn_attempts) {
+            schedule_reconnect();
+            return;
+        }
+        if (m_fail_listener) m_fail_listener();
+    }
+
+    void schedule_reconnect()
+    {
+        unsigned delay = reconnect_delay(m_reconn_made, m_reconn_delay, m_reconn_delay_max);
+        if (m_reconnect_listener) m_reconnect_listener(m_reconn_made, delay);
+        // The listener may have closed the client: no attempt is due then.
+        if (m_con_state != con_closed) return;
+        m_reconn_timer = std::make_unique<asio::steady_timer>(m_client.get_io_service());
+        m_reconn_timer->expires_after(std::chrono::milliseconds(delay));
+        m_reconn_timer->async_wait(std::bind(&client_impl::timeout_reconnect, this, _1));
+    }
+
+    void timeout_reconnect(const std::error_code& ec)
+    {
+        if (ec || m_con_state != con_closed) return;
+        m_con_state = con_opening;
+        ++m_reconn_made;
+        reset_states();
+        if (m_reconnecting_listener) m_reconnecting_listener();
+        asio::dispatch(m_client.get_io_service(),
+                       std::bind(&client_impl::connect_impl, this, m_base_url, m_query_string));
+    }
+
+    void on_message(websocketpp::connection_hdl, message_ptr msg)
+    {
+        if (m_ping_timeout_timer) {
+            m_ping_timeout_timer->expires_after(std::chrono::milliseconds(m_ping_timeout));
+            m_ping_timeout_timer->async_wait(std::bind(&client_impl::timeout_pong, this, _1));
+        }
+        m_packet_mgr.put_payload(msg->get_payload());
+    }
+
+    void on_decode(const packet& p)
+    {
+        switch (p.get_frame()) {
+            case packet::frame_open:
+                on_handshake(p.get_message());
+                break;
+            case packet::frame_close:
+                // 1006 may not be sent on the wire; the end still counts as a loss.
+                close_impl(websocketpp::close::status::going_away, "End by server");
+                break;
+            case packet::frame_pong:
+                on_pong();
+                break;
+            case packet::frame_message: {
+                sio::socket::ptr s;
+                {
+                    std::lock_guard<std::mutex> lock(m_socket_mutex);
+                    auto it = m_sockets.find(p.get_nsp());
+                    if (it != m_sockets.end()) s = it->second;
+                }
+                if (s) socket_access::on_message_packet(*s, p);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void on_handshake(const message::ptr& msg)
+    {
+        if (msg && msg->get_flag() == message::flag_object) {
+            const auto& map = std::as_const(*msg).get_map();
+            auto sid = map.find("sid");
+            if (sid != map.end() && sid->second) {
+                {
+                    std::lock_guard<std::mutex> lock(m_sid_mutex);
+                    m_sid = sid->second->get_string();
+                }
+                auto interval = map.find("pingInterval");
+                m_ping_interval = interval != map.end() && interval->second &&
+                                          interval->second->get_flag() == message::flag_integer
+                                      ? static_cast<uint32_t>(interval->second->get_int())
+                                      : 25000;
+                auto timeout = map.find("pingTimeout");
+                m_ping_timeout = timeout != map.end() && timeout->second &&
+                                         timeout->second->get_flag() == message::flag_integer
+                                     ? static_cast<uint32_t>(timeout->second->get_int())
+                                     : 60000;
+                m_ping_timer = std::make_unique<asio::steady_timer>(m_client.get_io_service());
+                m_ping_timer->expires_after(std::chrono::milliseconds(m_ping_interval));
+                m_ping_timer->async_wait(std::bind(&client_impl::ping, this, _1));
+                return;
+            }
+        }
+        asio::post(m_client.get_io_service(),
+                   [this] { close_impl(websocketpp::close::status::policy_violation, "Handshake error"); });
+    }
+
+    void ping(const std::error_code& ec)
+    {
+        if (ec || m_con.expired()) return;
+        packet p(packet::frame_ping);
+        m_packet_mgr.encode(p, [this](bool, const packet::buffer_ptr& payload) {
+            websocketpp::lib::error_code send_ec;
+            m_client.send(m_con, *payload, websocketpp::frame::opcode::text, send_ec);
+        });
+        if (m_ping_timer) {
+            m_ping_timer->expires_after(std::chrono::milliseconds(m_ping_interval));
+            m_ping_timer->async_wait(std::bind(&client_impl::ping, this, _1));
+        }
+        if (!m_ping_timeout_timer) {
+            m_ping_timeout_timer = std::make_unique<asio::steady_timer>(m_client.get_io_service());
+            m_ping_timeout_timer->expires_after(std::chrono::milliseconds(m_ping_timeout));
+            m_ping_timeout_timer->async_wait(std::bind(&client_impl::timeout_pong, this, _1));
+        }
+    }
+
+    void on_pong()
+    {
+        if (m_ping_timeout_timer) {
+            m_ping_timeout_timer->cancel();
+            m_ping_timeout_timer.reset();
+        }
+    }
+
+    void timeout_pong(const std::error_code& ec)
+    {
+        if (ec) return;
+        asio::post(m_client.get_io_service(),
+                   [this] { close_impl(websocketpp::close::status::policy_violation, "Pong timeout"); });
+    }
+
+    void stop_ping_timers()
+    {
+        if (m_ping_timer) {
+            m_ping_timer->cancel();
+            m_ping_timer.reset();
+        }
+        if (m_ping_timeout_timer) {
+            m_ping_timeout_timer->cancel();
+            m_ping_timeout_timer.reset();
+        }
+    }
+
+    void close_impl(websocketpp::close::status::value code, const std::string& reason)
+    {
+        cancel_reconnect_timer();
+        if (m_con.expired()) {
+            std::cerr << "Error: No active session" << std::endl;
+            return;
+        }
+        websocketpp::lib::error_code ec;
+        m_client.close(m_con, code, reason, ec);
+    }
+
+    void on_encode(bool binary, const packet::buffer_ptr& payload)
+    {
+        asio::dispatch(m_client.get_io_service(), [this, binary, payload] {
+            send_impl(payload,
+                      binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text);
+        });
+    }
+
+    void send_impl(const packet::buffer_ptr& payload, websocketpp::frame::opcode::value opcode)
+    {
+        if (m_con_state != con_opened) return;
+        websocketpp::lib::error_code ec;
+        m_client.send(m_con, *payload, opcode, ec);
+        if (ec) std::cerr << "Send failed,reason:" << ec.message() << std::endl;
+    }
+
+    void init_tls();
+    bool prepare_connection(connection_ptr const& con);
+
+    websocketpp::connection_hdl m_con;
+    endpoint_type m_client;
+    std::string m_sid;
+    mutable std::mutex m_sid_mutex;
+    std::string m_base_url;
+    std::string m_query_string;
+    std::map<std::string, std::string> m_http_headers;
+    uint32_t m_ping_interval = 0;
+    uint32_t m_ping_timeout = 0;
+    std::unique_ptr<std::thread> m_network_thread;
+    packet_manager m_packet_mgr;
+    std::unique_ptr<asio::steady_timer> m_ping_timer;
+    std::unique_ptr<asio::steady_timer> m_ping_timeout_timer;
+    std::unique_ptr<asio::steady_timer> m_reconn_timer;
+    std::atomic<con_state> m_con_state{con_closed};
+    client::con_listener m_open_listener;
+    client::con_listener m_fail_listener;
+    client::con_listener m_reconnecting_listener;
+    client::reconnect_listener m_reconnect_listener;
+    client::close_listener m_close_listener;
+    client::socket_listener m_socket_open_listener;
+    client::socket_listener m_socket_close_listener;
+    std::map<std::string, sio::socket::ptr> m_sockets;
+    std::mutex m_socket_mutex;
+    std::atomic<unsigned> m_reconn_delay{5000};
+    std::atomic<unsigned> m_reconn_delay_max{25000};
+    std::atomic<unsigned> m_reconn_attempts{0xFFFFFFFFu};
+    unsigned m_reconn_made = 0;
+    std::atomic<int> m_http_status{0};
+};
+
+template <>
+void client_impl<websocketpp::config::asio_client>::init_tls()
+{
+}
+
+template <>
+void client_impl<websocketpp::config::asio_tls_client>::init_tls()
+{
+    using context_ptr = websocketpp::lib::shared_ptr<asio::ssl::context>;
+    m_client.set_tls_init_handler([](websocketpp::connection_hdl) -> context_ptr {
+        auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+        std::error_code ec;
+        ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_tlsv1 |
+                             asio::ssl::context::no_tlsv1_1 | asio::ssl::context::no_compression,
+                         ec);
+        if (!ec) ctx->set_default_verify_paths(ec);
+        if (!ec) ctx->set_verify_mode(asio::ssl::verify_peer, ec);
+        if (ec) {
+            // A context without its protections must not carry the
+            // connection: the attempt fails instead.
+            std::cerr << "Init tls failed,reason:" << ec.message() << std::endl;
+            return context_ptr();
+        }
+        return ctx;
+    });
+}
+
+template <>
+bool client_impl<websocketpp::config::asio_client>::prepare_connection(connection_ptr const&)
+{
+    return true;
+}
+
+template <>
+bool client_impl<websocketpp::config::asio_tls_client>::prepare_connection(connection_ptr const& con)
+{
+    // The transport sends the host name as SNI; the certificate must match it.
+    std::error_code ec;
+    con->get_socket().set_verify_callback(asio::ssl::host_name_verification(con->get_host()), ec);
+    if (ec) {
+        std::cerr << "Init tls failed,reason:" << ec.message() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<client_impl_base> make_client_impl(const std::string& uri, bool tls)
+{
+    if (tls) return std::make_unique<client_impl<websocketpp::config::asio_tls_client>>(uri);
+    return std::make_unique<client_impl<websocketpp::config::asio_client>>(uri);
+}
+
+}  // namespace sio

@@ -1,0 +1,462 @@
+// The socket.io client against real peers on loopback: the npm socket.io
+// servers (v2, and v4 with EIO3 allowed), a raw WebSocket peer that sends
+// what a well-behaved server never does, and HTTP peers that refuse the
+// WebSocket handshake.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "rig.h"
+#include "socketio/sio_client.h"
+
+using namespace std::chrono_literals;
+using rig::Event;
+using rig::NodeRig;
+
+namespace {
+
+// What the client's listeners saw.
+struct Probe {
+    std::mutex mutex;
+    std::vector<std::string> opened;
+    std::vector<sio::client::close_reason> closed;
+    std::vector<std::pair<unsigned, unsigned>> reconnects;
+    int fails = 0;
+
+    void attach(sio::client& c)
+    {
+        c.set_socket_open_listener([this](const std::string& nsp) {
+            std::lock_guard<std::mutex> lock(mutex);
+            opened.push_back(nsp);
+        });
+        c.set_close_listener([this](const sio::client::close_reason& r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed.push_back(r);
+        });
+        c.set_reconnect_listener([this](unsigned attempt, unsigned delay) {
+            std::lock_guard<std::mutex> lock(mutex);
+            reconnects.emplace_back(attempt, delay);
+        });
+        c.set_fail_listener([this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++fails;
+        });
+    }
+    template <typename F>
+    auto with(F f)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return f();
+    }
+    bool wait_open(const std::string& nsp, std::chrono::milliseconds t = 20s)
+    {
+        return rig::eventually(
+            [&] { return with([&] { return std::count(opened.begin(), opened.end(), nsp) > 0; }); }, t);
+    }
+};
+
+// Events a socket received, by name.
+struct Inbox {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, sio::message_list>> events;
+    void bind(const sio::socket::ptr& s, const std::string& name, sio::message_list ack = {})
+    {
+        s->on(name, sio::socket::event_listener([this, ack](sio::event& ev) {
+                  ev.put_ack_message(ack);
+                  std::lock_guard<std::mutex> lock(mutex);
+                  events.emplace_back(ev.get_name(), ev.get_messages());
+              }));
+    }
+    bool wait(const std::string& name, sio::message_list* out = nullptr)
+    {
+        return rig::eventually([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto& e : events) {
+                if (e.first == name) {
+                    if (out) *out = e.second;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+};
+
+std::string query_string_of(const Event& e)
+{
+    std::string url = e.str("url");
+    return url.substr(url.find('?') + 1);
+}
+
+int free_port()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+const char* kHandshake = R"(0{"sid":"raw-sid","upgrades":[],"pingInterval":25000,"pingTimeout":60000})";
+
+}  // namespace
+
+class RealServer : public testing::TestWithParam<int> {};
+
+TEST_P(RealServer, EventsAcksBinaryAndNamespaces)
+{
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + "}");
+    Probe probe;
+    Inbox inbox;
+    sio::client c(server.url());
+    probe.attach(c);
+    auto main = c.socket();
+    inbox.bind(main, "pushMessageReturn", {sio::string_message::create("thanks")});
+    inbox.bind(main, "bin");
+
+    c.connect({{"uid", "u 1"}, {"clientType", "pc&x=1"}});
+    ASSERT_TRUE(probe.wait_open("/"));
+    Event connection;
+    ASSERT_TRUE(server.wait_for("connection", &connection));
+    const std::string query = query_string_of(connection);
+    EXPECT_EQ(query.rfind("EIO=3&transport=websocket&t=", 0), 0u) << query;
+    EXPECT_NE(query.find("&clientType=pc%26x%3D1&uid=u%201"), std::string::npos) << query;
+    EXPECT_STREQ((*connection.json)["query"]["clientType"].GetString(), "pc&x=1");
+    EXPECT_FALSE(c.get_session_id().empty());
+
+    // A pushed event reaches its handler; one that asks for an ack gets the
+    // handler's list back.
+    server.command(R"({"cmd":"push","args":["CAcSA2FiYw=="]})");
+    sio::message_list args;
+    ASSERT_TRUE(inbox.wait("pushMessageReturn", &args));
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0]->get_string(), "CAcSA2FiYw==");
+    server.command(R"({"cmd":"push_ack","args":["x"]})");
+    Event ack;
+    ASSERT_TRUE(server.wait_for("ack", &ack));
+    EXPECT_EQ(ack.line, R"({"event":"ack","args":["thanks"]})");
+
+    // Binary attachments in both directions.
+    server.command(R"({"cmd":"push_binary"})");
+    ASSERT_TRUE(inbox.wait("bin", &args));
+    ASSERT_EQ(args.size(), 2u);
+    ASSERT_EQ(args[0]->get_flag(), sio::message::flag_binary);
+    EXPECT_EQ(*args[0]->get_binary(), std::string("\x00\x01\x02\xff", 4));
+    EXPECT_EQ(*std::as_const(*args[1]).get_map().at("inner")->get_binary(), "xyz");
+
+    std::mutex ack_mutex;
+    std::vector<std::string> acks;
+    auto obj = sio::object_message::create();
+    obj->get_map()["blob"] = sio::binary_message::create(std::make_shared<std::string>("\x04zz"));
+    main->emit("hello", {sio::int_message::create(5), obj}, [&](const sio::message_list& list) {
+        std::lock_guard<std::mutex> lock(ack_mutex);
+        for (const auto& m : list.items())
+            acks.push_back(m->get_flag() == sio::message::flag_integer ? std::to_string(m->get_int())
+                                                                       : m->get_string());
+    });
+    Event hello;
+    ASSERT_TRUE(server.wait_for("hello", &hello));
+    EXPECT_EQ(hello.line, R"({"event":"hello","nsp":"/","args":[5,{"blob":{"binary":"BHp6"}}]})");
+    ASSERT_TRUE(rig::eventually([&] {
+        std::lock_guard<std::mutex> lock(ack_mutex);
+        return acks.size() == 2;
+    }));
+    EXPECT_EQ(acks, (std::vector<std::string>{"ack-for-hello", "42"}));
+
+    // Another namespace: what is emitted before it connects waits for it.
+    auto room = c.socket("room");
+    room->emit("hello", {sio::string_message::create("first")});
+    room->emit("hello", {sio::string_message::create("second")});
+    ASSERT_TRUE(probe.wait_open("/room"));
+    ASSERT_TRUE(server.wait_for(
+        [](const Event& e) { return e.name() == "hello" && e.line.find("second") != std::string::npos; }));
+    std::vector<Event> room_hellos;
+    for (const auto& e : server.events("hello"))
+        if (e.str("nsp") == "/room") room_hellos.push_back(e);
+    ASSERT_EQ(room_hellos.size(), 2u);
+    EXPECT_NE(room_hellos[0].line.find("first"), std::string::npos);
+
+    c.close();
+    ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.closed.size() == 1; }); }));
+    EXPECT_EQ(probe.with([&] { return probe.closed[0]; }), sio::client::close_reason_normal);
+    EXPECT_TRUE(server.wait_for("disconnect"));
+    c.sync_close();
+    EXPECT_TRUE(probe.with([&] { return probe.reconnects.empty(); }));
+    EXPECT_EQ(server.count("connection"), 1u);
+}
+
+TEST_P(RealServer, PongsKeepTheConnectionAndTheirAbsenceDropsIt)
+{
+    NodeRig server(
+        "sio", "{\"version\":" + std::to_string(GetParam()) + ",\"pingInterval\":100,\"pingTimeout\":400}");
+    Probe probe;
+    sio::client c(server.url());
+    probe.attach(c);
+    c.set_reconnect_delay(50);
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(probe.wait_open("/"));
+    ASSERT_TRUE(rig::eventually([&] { return server.count("ping") >= 5; }));
+    EXPECT_EQ(server.count("disconnect"), 0u);
+    EXPECT_TRUE(probe.with([&] { return probe.reconnects.empty(); }));
+
+    server.command(R"({"cmd":"drop_pongs"})");
+    ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return !probe.reconnects.empty(); }); }));
+    EXPECT_EQ(probe.with([&] { return probe.reconnects[0]; }), (std::pair<unsigned, unsigned>{0, 50}));
+    ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+    ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.opened.size() == 2; }); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(SocketIo, RealServer, testing::Values(2, 4),
+                         [](const auto& info) { return "v" + std::to_string(info.param); });
+
+TEST(Connection, ConnectWhileOpenChangesNothing)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    Probe probe;
+    sio::client c(server.url());
+    probe.attach(c);
+    c.connect(std::map<std::string, std::string>{{"a", "1"}});
+    c.connect(std::map<std::string, std::string>{{"a", "2"}});
+    ASSERT_TRUE(probe.wait_open("/"));
+    c.connect(std::map<std::string, std::string>{{"a", "3"}});
+    c.sync_close();
+    EXPECT_EQ(server.count("connection"), 1u);
+    EXPECT_NE(server.events("connection")[0].line.find("&a=1"), std::string::npos);
+    EXPECT_EQ(probe.with([&] { return probe.closed; }),
+              std::vector<sio::client::close_reason>{sio::client::close_reason_normal});
+}
+
+struct BrokenHandshake {
+    const char* name;
+    std::string script;
+    int close_code;
+};
+
+// Names the case in test listings.
+void PrintTo(const BrokenHandshake& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RawPeerHandshake : public testing::TestWithParam<BrokenHandshake> {};
+
+// The connection ends and, being a loss, is tried again; the WebSocket did
+// open, so the count of attempts starts anew each time.
+TEST_P(RawPeerHandshake, EndsTheConnectionAndReconnects)
+{
+    NodeRig peer("raw", "{\"script\":" + GetParam().script + "}");
+    Probe probe;
+    sio::client c(peer.url());
+    probe.attach(c);
+    c.set_reconnect_delay(20);
+    c.set_reconnect_attempts(1);
+    c.connect(std::map<std::string, std::string>{});
+    Event closed;
+    ASSERT_TRUE(peer.wait_for("close", &closed));
+    EXPECT_EQ((*closed.json)["code"].GetInt(), GetParam().close_code) << closed.line;
+    ASSERT_TRUE(rig::eventually([&] { return peer.count("connection") >= 3; }));
+    c.sync_close();
+    for (const auto& r : probe.with([&] { return probe.reconnects; }))
+        EXPECT_EQ(r, (std::pair<unsigned, unsigned>{0, 20}));
+    EXPECT_GE(probe.with([&] { return probe.reconnects.size(); }), 2u);
+    EXPECT_EQ(probe.with([&] { return probe.fails; }), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raw, RawPeerHandshake,
+    testing::Values(BrokenHandshake{"no_sid", R"([{"text":"0{\"pingInterval\":100}"}])", 1008},
+                    BrokenHandshake{"not_json", R"([{"text":"0hello"}])", 1008},
+                    BrokenHandshake{"array", R"([{"text":"0[1,2]"}])", 1008},
+                    BrokenHandshake{"close_packet",
+                                    std::string(R"([{"text":)") + rig::json_quote(kHandshake) +
+                                        R"(},{"text":"40"},{"text":"1"}])",
+                                    1001}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RawPeer, MalformedInputNeverDropsTheConnection)
+{
+    const std::string script = std::string("[{\"text\":") + rig::json_quote(kHandshake) + R"(},{"text":"40"},
+        {"text":"49[1]"},{"text":"42abc["},{"text":"4299999999999[1]"},{"binary":"BHp6"},{"text":"42[5,\"x\"]"},
+        {"text":"42{\"a\":1}"},{"text":"4"},{"text":""},{"text":"7junk"},{"text":"42[\"e\",[[[[1]]]]"},
+        {"text":"43"},{"text":"44\"denied\""},{"text":"42[\"e\",18446744073709551615]"},
+        {"text":"452-[\"bin\",{\"_placeholder\":true,\"num\":1},{\"_placeholder\":true,\"num\":0}]"},
+        {"binary":"BAEC"},{"binary":"BAME"},
+        {"text":"427[\"unbound\",1]"},{"text":"42[\"e\",\"last\"]"}])";
+    NodeRig peer("raw", "{\"script\":" + script + "}");
+    Probe probe;
+    Inbox inbox;
+    sio::client c(peer.url());
+    probe.attach(c);
+    auto s = c.socket();
+    inbox.bind(s, "bin");
+    inbox.bind(s, "e");
+    std::atomic<int> errors{0};
+    s->on_error([&](const sio::message::ptr& m) { errors += m && m->get_string() == "denied"; });
+    c.connect(std::map<std::string, std::string>{});
+
+    sio::message_list args;
+    ASSERT_TRUE(inbox.wait("bin", &args));
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(*args[0]->get_binary(), "\x03\x04");
+    EXPECT_EQ(*args[1]->get_binary(), "\x01\x02");
+    ASSERT_TRUE(rig::eventually([&] {
+        std::lock_guard<std::mutex> lock(inbox.mutex);
+        for (const auto& e : inbox.events)
+            if (e.first == "e" && e.second.size() == 1 && e.second[0] && e.second[0]->get_string() == "last")
+                return true;
+        return false;
+    }));
+    // An event that asks for an ack gets one, bound or not.
+    EXPECT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == "437[]"; }));
+    EXPECT_EQ(errors.load(), 1);
+    c.sync_close();
+    EXPECT_EQ(peer.count("connection"), 1u);
+    EXPECT_TRUE(probe.with([&] { return probe.reconnects.empty(); }));
+}
+
+TEST(RawPeer, EmitsWaitForTheDefaultNamespaceAndGoOutInOrder)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"delay\":300},{\"text\":\"40\"}]}");
+    sio::client c(peer.url());
+    auto s = c.socket();
+    s->emit("one");
+    c.connect(std::map<std::string, std::string>{});
+    s->emit("two", {sio::int_message::create(2)});
+    ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == R"(42["two",2])"; }));
+    std::vector<std::string> texts;
+    for (const auto& e : peer.events("recv")) texts.push_back(e.str("text"));
+    EXPECT_EQ(texts, (std::vector<std::string>{R"(42["one"])", R"(42["two",2])"}));
+}
+
+TEST(Reconnection, StopsAfterTheAllowedAttemptsThenFails)
+{
+    Probe probe;
+    sio::client c("http://127.0.0.1:" + std::to_string(free_port()));
+    probe.attach(c);
+    c.set_reconnect_attempts(3);
+    c.set_reconnect_delay(20);
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.fails == 1; }); }));
+    EXPECT_EQ(probe.with([&] { return probe.reconnects; }),
+              (std::vector<std::pair<unsigned, unsigned>>{{0, 20}, {1, 30}, {2, 45}}));
+    EXPECT_EQ(c.get_http_status(), 0);
+    c.sync_close();
+    EXPECT_EQ(probe.with([&] { return probe.fails; }), 1);
+}
+
+TEST(Reconnection, KeepsTheStatusOfARefusedHandshake)
+{
+    for (int status : {401, 500}) {
+        NodeRig peer("status", "{\"status\":" + std::to_string(status) + "}");
+        Probe probe;
+        sio::client c(peer.url());
+        probe.attach(c);
+        c.set_reconnect_attempts(2);
+        c.set_reconnect_delay(10);
+        c.connect(std::map<std::string, std::string>{});
+        ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.fails == 1; }); })) << status;
+        EXPECT_EQ(c.get_http_status(), status);
+        EXPECT_EQ(peer.count("attempt"), 3u) << status;
+    }
+}
+
+// The listener may close the client when it is told of a reconnection:
+// then no attempt follows.
+TEST(Reconnection, CloseFromTheReconnectListenerEndsTheAttempts)
+{
+    NodeRig peer("status", "{\"status\":401}");
+    sio::client c(peer.url());
+    std::atomic<int> reconnects{0};
+    c.set_reconnect_delay(10);
+    c.set_reconnect_listener([&](unsigned, unsigned) {
+        ++reconnects;
+        if (c.get_http_status() == 401) c.close();
+    });
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(peer.wait_for("attempt"));
+    ASSERT_TRUE(rig::eventually([&] { return reconnects.load() == 1; }));
+    c.sync_close();
+    EXPECT_EQ(peer.count("attempt"), 1u);
+    EXPECT_EQ(reconnects.load(), 1);
+}
+
+class Tls : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The trust store the client uses: the test CA only.
+        setenv("SSL_CERT_FILE", certs.file("ca.pem").c_str(), 1);
+        unsetenv("SSL_CERT_DIR");
+    }
+    void TearDown() override { unsetenv("SSL_CERT_FILE"); }
+    rig::Certs certs;
+};
+
+TEST_F(Tls, ConnectsToATrustedServerByName)
+{
+    NodeRig server("sio", "{\"version\":2,\"tls\":" + certs.tls_options("server") + "}");
+    Probe probe;
+    Inbox inbox;
+    sio::client c(server.url("https", "localhost"));
+    probe.attach(c);
+    inbox.bind(c.socket(), "pushMessageReturn");
+    c.connect(std::map<std::string, std::string>{{"utoken", "t"}});
+    ASSERT_TRUE(probe.wait_open("/"));
+    Event tls;
+    ASSERT_TRUE(server.wait_for("tls_connection", &tls));
+    EXPECT_EQ(tls.str("servername"), "localhost");
+    EXPECT_EQ(tls.str("protocol"), "TLSv1.3");
+    server.command(R"({"cmd":"push","args":["over tls"]})");
+    EXPECT_TRUE(inbox.wait("pushMessageReturn"));
+    c.sync_close();
+}
+
+struct RefusedPeer {
+    const char* name;
+    const char* leaf;
+    const char* extra;
+    const char* host;
+};
+
+// Names the case in test listings.
+void PrintTo(const RefusedPeer& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TlsRefused : public Tls, public testing::WithParamInterface<RefusedPeer> {};
+
+TEST_P(TlsRefused, FailsTheConnection)
+{
+    const RefusedPeer& p = GetParam();
+    NodeRig server("sio", "{\"version\":2,\"tls\":" + certs.tls_options(p.leaf, p.extra) + "}");
+    Probe probe;
+    sio::client c(server.url("https", p.host));
+    probe.attach(c);
+    c.set_reconnect_attempts(0);
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.fails == 1; }); }));
+    EXPECT_TRUE(probe.with([&] { return probe.opened.empty(); }));
+    EXPECT_EQ(server.count("connection"), 0u);
+    EXPECT_EQ(c.get_http_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TlsRefused,
+    testing::Values(RefusedPeer{"untrusted_ca", "untrusted", "", "localhost"},
+                    RefusedPeer{"wrong_host_name", "wronghost", "", "localhost"},
+                    RefusedPeer{"ip_not_in_certificate", "wronghost", "", "127.0.0.1"},
+                    RefusedPeer{
+                        "tls_1_1_only", "server",
+                        R"(,"minVersion":"TLSv1","maxVersion":"TLSv1.1","ciphers":"DEFAULT@SECLEVEL=0")",
+                        "localhost"}),
+    [](const auto& info) { return info.param.name; });

@@ -1,0 +1,426 @@
+// The connection manager end to end: configuration files, the server
+// lookup over HTTP, and pushes from real socket.io servers on loopback
+// reaching the host's observers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "msgsubject.h"
+#include "platform.h"
+#include "rig.h"
+#include "siomanager.h"
+#include "vr365.h"
+#include "vrcloudcomm.h"
+
+using namespace std::chrono_literals;
+using rig::Event;
+using rig::NodeRig;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Recorder : public IMsgObserver {
+public:
+    explicit Recorder(std::string name, std::vector<std::string>* order = nullptr,
+                      std::mutex* order_mutex = nullptr)
+        : m_name(std::move(name)), m_order(order), m_order_mutex(order_mutex)
+    {
+    }
+    void OnMessage(int type, const wchar_t* text) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received.emplace_back(type, text);
+        }
+        if (m_order) {
+            std::lock_guard<std::mutex> lock(*m_order_mutex);
+            m_order->push_back(m_name);
+        }
+    }
+    std::vector<std::pair<int, std::wstring>> received()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received;
+    }
+    bool wait_count(size_t n)
+    {
+        return rig::eventually([&] { return received().size() >= n; });
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_order;
+    std::mutex* m_order_mutex;
+    std::mutex m_mutex;
+    std::vector<std::pair<int, std::wstring>> m_received;
+};
+
+CString wide(const std::string& s)
+{
+    return CString(std::wstring(s.begin(), s.end()));
+}
+
+std::string narrow(const std::wstring& w)
+{
+    return vrplatform::ToMultiByte(w);
+}
+
+// The query keys in the order they reached the server, after "t".
+std::vector<std::string> query_keys(const Event& connection)
+{
+    std::string url = connection.str("url");
+    std::vector<std::string> keys;
+    std::string query = url.substr(url.find('?') + 1);
+    size_t pos = 0;
+    while (pos < query.size()) {
+        size_t amp = query.find('&', pos);
+        std::string pair = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        keys.push_back(pair.substr(0, pair.find('=')));
+        if (amp == std::string::npos) break;
+        pos = amp + 1;
+    }
+    return keys;
+}
+
+std::string query_value(const Event& connection, const char* key)
+{
+    const auto& q = (*connection.json)["query"];
+    auto it = q.FindMember(key);
+    return it == q.MemberEnd() ? std::string("<absent>") : std::string(it->value.GetString());
+}
+
+}  // namespace
+
+class Manager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = rig::make_temp_dir();
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        program_dir = fs::path(narrow(vrplatform::ModuleFileName())).parent_path();
+        fs::remove(program_dir / "server.ini");
+        vr365SetLogSink([this](int level, const std::wstring& text) {
+            std::lock_guard<std::mutex> lock(log_mutex);
+            log.emplace_back(level, narrow(text));
+        });
+        set_link("");
+    }
+
+    void TearDown() override
+    {
+        vr365SetLogSink(nullptr);
+        fs::remove(program_dir / "server.ini");
+        rig::remove_tree(data);
+    }
+
+    void set_link(const std::string& url)
+    {
+        CloudServerLink link;
+        link.SocketIoUrl() = CString(std::wstring(url.begin(), url.end()));
+        CommunicationMgr::GetInstance()->SetServerLink(link);
+    }
+
+    void write_private_ini(const std::string& region, const std::string& content)
+    {
+        fs::path dir = fs::path(data) / "Pellwick" / "VR365" / region;
+        fs::create_directories(dir);
+        std::ofstream(dir / "server_private.ini") << content;
+    }
+
+    void write_server_ini(const std::string& content)
+    {
+        std::ofstream(program_dir / "server.ini") << content;
+    }
+
+    bool logged(const std::string& needle)
+    {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        for (const auto& [level, text] : log)
+            if (text.find(needle) != std::string::npos) return true;
+        return false;
+    }
+
+    bool wait_logged(const std::string& needle)
+    {
+        return rig::eventually([&] { return logged(needle); });
+    }
+
+    int log_level_of(const std::string& needle)
+    {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        for (const auto& [level, text] : log)
+            if (text.find(needle) != std::string::npos) return level;
+        return -1;
+    }
+
+    size_t log_count(const std::string& needle)
+    {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        size_t n = 0;
+        for (const auto& [level, text] : log) n += text.find(needle) != std::string::npos;
+        return n;
+    }
+
+    std::string data;
+    fs::path program_dir;
+    std::mutex log_mutex;
+    std::vector<std::pair<int, std::string>> log;
+};
+
+class ManagerWithServer : public Manager, public testing::WithParamInterface<int> {};
+
+TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
+{
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + "}");
+    set_link(server.url());
+    std::mutex order_mutex;
+    std::vector<std::string> order;
+    Recorder a("a", &order, &order_mutex), b("b", &order, &order_mutex);
+    vrMsgSetObserver(&a);
+    vrMsgSetObserver(&b);
+    vrMsgSetObserver(&a);
+
+    const std::string token = "secret tok&en";
+    {
+        CSioManager manager;
+        EXPECT_EQ(manager.GetLogouMsgType(), 0);
+        EXPECT_STREQ(manager.GetLogouMsgTips(), L"");
+        manager.SetSioParam(L"user-1", L"secret tok&en", L"http://127.0.0.1:1");
+        manager.BindEvnet();
+        manager.ConnSioServer();
+
+        Event connection;
+        ASSERT_TRUE(server.wait_for("connection", &connection));
+        EXPECT_EQ(query_keys(connection),
+                  (std::vector<std::string>{"EIO", "transport", "t", "clientType", "clientVersion",
+                                            "language", "uid", "utoken", "uuid"}));
+        EXPECT_EQ(query_value(connection, "utoken"), token);
+        EXPECT_NE(connection.str("url").find("utoken=secret%20tok%26en"), std::string::npos);
+        EXPECT_EQ(query_value(connection, "uid"), "user-1");
+        EXPECT_EQ(query_value(connection, "clientType"), "VorlaneDesktop");
+        EXPECT_EQ(query_value(connection, "uuid").size(), 23u);
+        ASSERT_TRUE(wait_logged("socket.io connect success，session id: "));
+
+        // Type 7 and "abc"; then a type above 2^32 whose low bits are 7.
+        server.command(R"({"cmd":"push","args":["CAcSA2FiYw=="]})");
+        server.command(R"({"cmd":"push","args":["CIeAgIAQEgNhYmM="]})");
+        ASSERT_TRUE(a.wait_count(4));
+        EXPECT_EQ(a.received(), (std::vector<std::pair<int, std::wstring>>{
+                                    {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {7, L"abc"}}));
+        EXPECT_EQ(b.received().size(), 2u);
+        {
+            std::lock_guard<std::mutex> lock(order_mutex);
+            EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "a", "b", "a"}));
+        }
+        EXPECT_TRUE(logged("recv msg :abc"));
+
+        // What is not a push message is dropped with a log line.
+        for (const char* bad : {R"(["abcde"])", R"([5])", R"([])", R"(["QU!D"])", R"([""])"})
+            server.command(std::string(R"({"cmd":"push","args":)") + bad + "}");
+        vrMsgRemoveObserver(&b);
+        // type 2, message "ok"
+        server.command(R"({"cmd":"push","args":["CAISAm9r"]})");
+        ASSERT_TRUE(a.wait_count(6));
+        EXPECT_EQ(a.received().back(), (std::pair<int, std::wstring>{2, L"ok"}));
+        EXPECT_EQ(b.received().size(), 2u);
+        EXPECT_EQ(log_count("push message dropped"), 5u);
+
+        manager.CloseConn();
+        EXPECT_TRUE(logged("clear the event bindings and listeners by off_all"));
+        EXPECT_TRUE(server.wait_for("disconnect"));
+        manager.CloseConn();
+    }
+    vrMsgRemoveObserver(&a);
+    EXPECT_EQ(a.received().size(), 6u);
+    // The token is never written to the log.
+    std::lock_guard<std::mutex> lock(log_mutex);
+    for (const auto& [level, text] : log) {
+        EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+        EXPECT_EQ(text.find("tok"), std::string::npos) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SocketIo, ManagerWithServer, testing::Values(2, 4),
+                         [](const auto& info) { return "v" + std::to_string(info.param); });
+
+TEST_F(Manager, PrivateModeSendsTheServerOfTheLatestLookup)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    NodeRig lookup("lookup", R"({"replies":[
+        {"status":200,"body":"{\"serverList\":[{\"socketIp\":\"10.1.1.1\",\"socketPort\":9001}]}"},
+        {"status":200,"body":"{\"serverList\":[{\"socketIp\":\"10.2.2.2\",\"socketPort\":9002},{\"socketIp\":\"10.3.3.3\",\"socketPort\":9003}]}"}]})");
+    write_private_ini("zh-CN", "[linkurl]\nMODE=1\nSOCKETIO=" + server.url() + "\n");
+    set_link("http://127.0.0.1:1");  // never used in private mode
+
+    CSioManager manager;
+    manager.SetSioParam(L"u", L"t", wide(lookup.url()));
+    ASSERT_TRUE(manager.GetSocketIPAndPort());
+    manager.BindEvnet();
+    manager.ConnSioServer();
+    Event connection;
+    ASSERT_TRUE(server.wait_for("connection", &connection));
+    EXPECT_EQ(query_keys(connection),
+              (std::vector<std::string>{"EIO", "transport", "t", "clientType", "clientVersion", "language",
+                                        "socketIp", "socketPort", "uid", "utoken", "uuid"}));
+    EXPECT_EQ(query_value(connection, "socketIp"), "10.2.2.2");
+    EXPECT_EQ(query_value(connection, "socketPort"), "9002");
+    auto requests = lookup.events("lookup");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].str("method"), "POST");
+    EXPECT_EQ(requests[0].str("url"), "/nimbo-socket-manager/v5/socket/get");
+    EXPECT_EQ(requests[0].str("body"), "");
+    manager.CloseConn();
+}
+
+TEST_F(Manager, FailedLookupsAreReportedAndTheConnectionStillMade)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    NodeRig lookup("lookup", R"({"replies":[
+        {"status":200,"body":"{\"serverList\":[{\"socketIp\":\"10.1.1.1\",\"socketPort\":9001}]}"},
+        {"status":200,"body":"{\"serverList\":[]}"},
+        {"status":200,"body":"not json"},
+        {"status":500,"body":""}]})");
+    write_private_ini("zh-CN", "[linkurl]\nMODE=1\nSOCKETIO=" + server.url() + "\n");
+
+    CSioManager manager;
+    manager.SetSioParam(L"u", L"t", wide(lookup.url()));
+    EXPECT_TRUE(manager.GetSocketIPAndPort());
+    // An empty answer after a good one is no answer.
+    EXPECT_FALSE(manager.GetSocketIPAndPort());
+    EXPECT_EQ(log_level_of("get socket.io address empty"), 3);
+    EXPECT_FALSE(manager.GetSocketIPAndPort());
+    EXPECT_EQ(log_count("get socket.io address empty"), 2u);
+
+    manager.BindEvnet();
+    manager.ConnSioServer();  // the lookup answers 500
+    EXPECT_EQ(log_level_of("GetSocketIoAddr failed. params:,  errorCode: 500, message:HTTP status 500"), 3);
+    Event connection;
+    ASSERT_TRUE(server.wait_for("connection", &connection));
+    EXPECT_EQ(query_value(connection, "socketIp"), "<absent>");
+    EXPECT_EQ(query_value(connection, "socketPort"), "<absent>");
+    manager.CloseConn();
+}
+
+struct ConfigCase {
+    const char* name;
+    const char* server_ini;      // beside the program, or null
+    const char* private_region;  // folder of server_private.ini, or null
+    const char* mode;            // MODE line, or null
+    bool expect_private;
+};
+
+// Names the case in test listings.
+void PrintTo(const ConfigCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ManagerConfig : public Manager, public testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ManagerConfig, ChoosesTheService)
+{
+    const ConfigCase& c = GetParam();
+    NodeRig public_server("sio", "{\"version\":2}");
+    NodeRig private_server("sio", "{\"version\":2}");
+    set_link(public_server.url());
+    if (c.server_ini) write_server_ini(c.server_ini);
+    if (c.private_region) {
+        std::string ini = "[linkurl]\n";
+        if (c.mode) ini += std::string(c.mode) + "\n";
+        ini += "SOCKETIO=" + private_server.url() + "\n";
+        write_private_ini(c.private_region, ini);
+    }
+    CSioManager manager;
+    // The lookup of private mode finds nobody listening: still connected.
+    manager.SetSioParam(L"u", L"t", L"http://127.0.0.1:1");
+    manager.BindEvnet();
+    manager.ConnSioServer();
+    NodeRig& expected = c.expect_private ? private_server : public_server;
+    NodeRig& other = c.expect_private ? public_server : private_server;
+    ASSERT_TRUE(expected.wait_for("connection"));
+    manager.CloseConn();
+    EXPECT_EQ(other.count("connection"), 0u);
+    EXPECT_EQ(log_count("GetSocketIoAddr failed"), c.expect_private ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ManagerConfig,
+    testing::Values(ConfigCase{"no_private_file", nullptr, nullptr, nullptr, false},
+                    ConfigCase{"mode_0", nullptr, "zh-CN", "MODE=0", false},
+                    ConfigCase{"mode_missing", nullptr, "zh-CN", nullptr, false},
+                    ConfigCase{"mode_1", nullptr, "zh-CN", "MODE=1", true},
+                    ConfigCase{"region_without_key_is_zh_CN", "[VDN]\nOTHER=1\n", "zh-CN", "MODE=1", true},
+                    ConfigCase{"region_from_server_ini", "[VDN]\nREGION=en-GB\n", "en-GB", "MODE=1", true},
+                    ConfigCase{"private_file_of_another_region", "[VDN]\nREGION=en-GB\n", "zh-CN", "MODE=1",
+                               false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Manager, UnusableAddressesAreReportedNotThrown)
+{
+    struct Case {
+        const char* link;
+        const wchar_t* token;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"", L"t", "socket.io address empty..."},
+        {"ftp://push.example", L"t", "unsupported URI scheme"},
+        {"not an address", L"t", "unsupported URI scheme"},
+        {"http://127.0.0.1:1", L"", "socket.io address empty..."},
+    };
+    for (const auto& c : cases) {
+        set_link(c.link);
+        {
+            std::lock_guard<std::mutex> lock(log_mutex);
+            log.clear();
+        }
+        std::unique_ptr<CSioManager> manager;
+        ASSERT_NO_THROW(manager = std::make_unique<CSioManager>()) << c.link;
+        manager->SetSioParam(L"u", c.token, L"");
+        manager->BindEvnet();
+        manager->ConnSioServer();
+        EXPECT_TRUE(logged(c.log)) << c.link;
+        EXPECT_FALSE(logged("connecting")) << c.link;
+        manager->CloseConn();
+        manager->CloseConn();
+    }
+
+    // After CloseConn the manager neither connects nor looks servers up.
+    NodeRig server("sio", "{\"version\":2}");
+    set_link(server.url());
+    CSioManager closed;
+    closed.SetSioParam(L"u", L"t", L"");
+    closed.BindEvnet();
+    closed.CloseConn();
+    closed.BindEvnet();
+    closed.ConnSioServer();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(server.count("connection"), 0u);
+
+    CSioManager manager;
+    manager.SetLogoutParam(3, L"signed in elsewhere");
+    EXPECT_EQ(manager.GetLogouMsgType(), 3);
+    EXPECT_STREQ(manager.GetLogouMsgTips(), L"signed in elsewhere");
+    manager.ResetLogoutParam();
+    EXPECT_EQ(manager.GetLogouMsgType(), 0);
+    EXPECT_STREQ(manager.GetLogouMsgTips(), L"");
+}
+
+// After a 401 no attempt follows, though 30 are allowed: the first would
+// come 5000 ms after the refusal.
+TEST_F(Manager, RefusalWith401EndsTheAttempts)
+{
+    NodeRig refusing("status", "{\"status\":401}");
+    set_link(refusing.url());
+    CSioManager manager;
+    manager.SetSioParam(L"u", L"t", L"");
+    manager.BindEvnet();
+    manager.ConnSioServer();
+    ASSERT_TRUE(wait_logged("socket.io status_code is 401"));
+    std::this_thread::sleep_for(6s);
+    EXPECT_EQ(refusing.count("attempt"), 1u);
+    EXPECT_EQ(log_count("socket.io reconnected"), 1u);
+    manager.CloseConn();
+}
