@@ -1,0 +1,242 @@
+#include "classlib.h"
+
+#include <vector>
+
+namespace classlib {
+
+namespace {
+HINSTANCE g_resourceHandle = nullptr;
+CWinApp* g_app = nullptr;
+}  // namespace
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return g_resourceHandle ? g_resourceHandle : GetModuleHandleW(nullptr);
+}
+
+void AfxSetResourceHandle(HINSTANCE module)
+{
+    g_resourceHandle = module;
+}
+
+std::wstring LoadResString(HINSTANCE module, UINT id)
+{
+    if (!module) return {};
+    const wchar_t* text = nullptr;
+    // Length 0 asks for a read-only pointer into the string table itself.
+    int n = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
+    if (n <= 0 || !text) return {};
+    return std::wstring(text, static_cast<size_t>(n));
+}
+
+// ---- CDialog ----
+
+CDialog::~CDialog()
+{
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
+        ::DestroyWindow(m_hWnd);
+    }
+    m_hWnd = nullptr;
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CDialog* self = nullptr;
+    if (msg == WM_INITDIALOG) {
+        self = reinterpret_cast<CDialog*>(lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+        self->m_hWnd = hwnd;
+    } else {
+        self = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    }
+    if (!self) return FALSE;
+    if (msg == WM_INITDIALOG) return self->OnInitDialog();
+    bool handled = false;
+    INT_PTR result = self->OnMessage(msg, wParam, lParam, handled);
+    if (handled) return result;
+    switch (msg) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
+                if (LOWORD(wParam) == IDOK) {
+                    self->OnOK();
+                    return TRUE;
+                }
+                if (LOWORD(wParam) == IDCANCEL) {
+                    self->OnCancel();
+                    return TRUE;
+                }
+            }
+            break;
+        case WM_CLOSE:
+            self->OnCancel();
+            return TRUE;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+            self->m_hWnd = nullptr;
+            self->PostNcDestroy();
+            return FALSE;
+        default:
+            break;
+    }
+    return FALSE;
+}
+
+INT_PTR CDialog::OnMessage(UINT, WPARAM, LPARAM, bool&)
+{
+    return 0;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg)
+{
+    return m_hWnd && IsDialogMessageW(m_hWnd, msg);
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    m_nTemplateId = templateId;
+    m_pParent = parent;
+    HWND owner = parent ? parent->m_hWnd : nullptr;
+    HWND hwnd = CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId), owner,
+                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    return hwnd != nullptr;
+}
+
+BOOL CDialog::DestroyWindow()
+{
+    if (!m_hWnd) return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+void CDialog::EndDialog(INT_PTR result)
+{
+    m_nModalResult = result;
+    m_bEnded = true;
+    if (!m_bModal && m_hWnd) ::DestroyWindow(m_hWnd);
+    // Wake the modal loop, which may be waiting in GetMessage.
+    if (m_bModal) PostMessageW(m_hWnd, WM_NULL, 0, 0);
+}
+
+INT_PTR CDialog::DoModal()
+{
+    HWND owner = m_pParent ? m_pParent->m_hWnd : nullptr;
+    if (!FindResourceW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nTemplateId), MAKEINTRESOURCEW(5)))
+        return -1;
+    m_bModal = true;
+    m_bEnded = false;
+    m_nModalResult = -1;
+    HWND hwnd = CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nTemplateId), owner,
+                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    if (!hwnd) {
+        m_bModal = false;
+        return -1;
+    }
+    bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    if (!m_bEnded) ShowWindow(hwnd, SW_SHOW);
+    MSG msg;
+    while (!m_bEnded) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {  // WM_QUIT: end the dialog and let the outer loop see it
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            if (!m_bEnded) m_nModalResult = IDCANCEL;
+            break;
+        }
+        if (got == -1) break;
+        if (m_hWnd && (msg.hwnd == m_hWnd || IsChild(m_hWnd, msg.hwnd)) && PreTranslateMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    if (m_hWnd) {
+        ShowWindow(m_hWnd, SW_HIDE);
+        ::DestroyWindow(m_hWnd);
+    }
+    if (owner && ownerWasEnabled) SetActiveWindow(owner);
+    m_bModal = false;
+    return m_nModalResult;
+}
+
+// ---- CWinThread ----
+
+BOOL CWinThread::PostToThread(UINT msg, WPARAM wParam, LPARAM lParam) const
+{
+    return ::PostThreadMessageW(m_nThreadID, msg, wParam, lParam);
+}
+
+DWORD WINAPI CWinThread::ThreadEntry(void* param)
+{
+    auto* self = static_cast<CWinThread*>(param);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the queue
+    SetEvent(self->m_hReady);
+    int code = 0;
+    if (self->InitInstance()) {
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (msg.hwnd == nullptr) {
+                self->OnThreadMessage(msg);
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    code = self->ExitInstance();
+    if (self->m_hThread) CloseHandle(self->m_hThread);
+    delete self;
+    return static_cast<DWORD>(code);
+}
+
+CWinThread* AfxBeginThread(CWinThread* thread)
+{
+    if (!thread) return nullptr;
+    thread->m_hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!thread->m_hReady) {
+        delete thread;
+        return nullptr;
+    }
+    HANDLE ready = thread->m_hReady;
+    DWORD id = 0;
+    // Suspended, so that the handle and id are stored before the thread runs.
+    HANDLE h = CreateThread(nullptr, 0, &CWinThread::ThreadEntry, thread, CREATE_SUSPENDED, &id);
+    if (!h) {
+        CloseHandle(ready);
+        delete thread;
+        return nullptr;
+    }
+    thread->m_hThread = h;
+    thread->m_nThreadID = id;
+    ResumeThread(h);
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+    return thread;
+}
+
+// ---- CWinApp ----
+
+CWinApp::CWinApp()
+{
+    g_app = this;
+}
+CWinApp::~CWinApp()
+{
+    if (g_app == this) g_app = nullptr;
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+int AfxWinMain()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    app->InitInstance();
+    if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd && IsWindow(app->m_pMainWnd->m_hWnd))
+        DestroyWindow(app->m_pMainWnd->m_hWnd);
+    return app->ExitInstance();
+}
+
+}  // namespace classlib

@@ -1,0 +1,103 @@
+// Our thin stand-in for the parts of the Windows class library that the
+// setup program uses: application object, resource handle, dialogs with a
+// modal loop that honours PreTranslateMessage, and a user-interface thread
+// with a message loop that dispatches thread messages.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace classlib {
+
+// The module that dialog templates, images and strings come from.
+HINSTANCE AfxGetResourceHandle();
+void AfxSetResourceHandle(HINSTANCE module);
+
+// Text of a string-table entry; empty when the module or the entry is missing.
+std::wstring LoadResString(HINSTANCE module, UINT id);
+
+class CWnd {
+public:
+    virtual ~CWnd() = default;
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    HWND m_hWnd = nullptr;
+};
+
+class CDialog : public CWnd {
+public:
+    CDialog(UINT templateId, CWnd* parent) : m_nTemplateId(templateId), m_pParent(parent) {}
+    ~CDialog() override;
+
+    // Runs the dialog modally on the calling thread: -1 when the template
+    // cannot be found or the window cannot be created.
+    virtual INT_PTR DoModal();
+    // Creates the window modeless; FALSE when it cannot be created.
+    BOOL Create(UINT templateId, CWnd* parent);
+    BOOL DestroyWindow();
+    void EndDialog(INT_PTR result);
+
+    virtual BOOL OnInitDialog() { return TRUE; }
+    virtual void OnOK() { EndDialog(IDOK); }
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+    // Return TRUE when the message was consumed before dialog navigation.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // Called for every message of the dialog; set handled to stop the
+    // default processing. The result is the dialog procedure's result.
+    virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    virtual void PostNcDestroy() {}
+
+    UINT m_nTemplateId;
+    CWnd* m_pParent;
+
+protected:
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    bool m_bModal = false;
+    bool m_bEnded = false;
+    INT_PTR m_nModalResult = -1;
+};
+
+// A thread with a message loop; thread messages (no window) go to
+// OnThreadMessage. The object deletes itself when the thread ends.
+class CWinThread {
+public:
+    virtual ~CWinThread() = default;
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return 0; }
+    virtual void OnThreadMessage(const MSG& msg) { (void)msg; }
+    DWORD m_nThreadID = 0;
+    HANDLE m_hThread = nullptr;
+    BOOL PostToThread(UINT msg, WPARAM wParam, LPARAM lParam) const;
+
+private:
+    friend CWinThread* AfxBeginThread(CWinThread* thread);
+    static DWORD WINAPI ThreadEntry(void* param);
+    HANDLE m_hReady = nullptr;
+};
+
+// Starts the thread and returns once its message queue exists, so that a
+// thread message posted right after the call is not lost. nullptr on failure
+// (the object is then deleted).
+CWinThread* AfxBeginThread(CWinThread* thread);
+
+class CWinApp {
+public:
+    CWinApp();
+    virtual ~CWinApp();
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return m_nExitCode; }
+    CWnd* m_pMainWnd = nullptr;
+    // Exit code of the process, returned by the base ExitInstance.
+    int m_nExitCode = 0;
+};
+
+CWinApp* AfxGetApp();
+
+// The program's entry: InitInstance, then (the program has no message loop of
+// its own) destroy the main window and ExitInstance. Returns the exit code.
+int AfxWinMain();
+
+}  // namespace classlib

@@ -1,0 +1,295 @@
+#include "app.h"
+
+#include "texts.h"
+
+#include <commctrl.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+int SilentInstallRun(const CommandLineMap& commandLine);
+
+namespace {
+
+void ReleaseLock(HANDLE& lock)
+{
+    if (lock) CloseHandle(lock);
+    lock = nullptr;
+}
+
+void FreePackages()
+{
+    SetupState.packages.clear();
+    SetupState.packageCount = 0;
+}
+
+}  // namespace
+
+void CVorlInstallerApp::Refuse(int kind, const std::wstring& text, int exitCode)
+{
+    WriteSetupLog(L"start-up refused: " + ReplaceAll(text, L"\n", L" "));
+    ShowPrompt(kind, text);
+    m_nExitCode = exitCode;
+}
+
+bool CVorlInstallerApp::WaitForRunningProduct()
+{
+    enum { kCancel = 0, kForceClosed = 1, kRetry = 2, kNone = -2 };
+    int choice = kNone;
+    while (DWORD pid = FindRunningProcess(L"vorl.exe", nullptr)) {
+        if (choice != kForceClosed) choice = ShowRetryPrompt(Text(2010, texts::k2010));
+        if (choice == kForceClosed) {
+            if (TerminateProcessById(pid))
+                CloseHelperProcesses(false);
+            else
+                choice = kNone;  // it could not be ended: ask again rather than spin
+            continue;
+        }
+        if (choice == kRetry) continue;
+        // Cancel, or the question could not be shown at all.
+        WriteSetupLog(L"start-up ended: the product is running");
+        m_nExitCode = EXIT_CANCELLED;
+        return false;
+    }
+    return true;
+}
+
+BOOL CVorlInstallerApp::InitInstance()
+{
+    // System libraries come from the system folder only, never from the
+    // folder the setup was started from.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    INITCOMMONCONTROLSEX controls{sizeof controls, 255};
+    InitCommonControlsEx(&controls);
+
+    SetupState.savedResourceHandle = classlib::AfxGetResourceHandle();
+    SetupState.resourceModule = LoadResourceLibrary();
+    classlib::AfxSetResourceHandle(SetupState.resourceModule);
+
+    Gdiplus::GdiplusStartupInput gdiplus;
+    Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplus, nullptr);
+
+    m_pMainBackground = std::make_unique<CVrPngMainBKDlg>();
+    if (m_pMainBackground->Create(IDD_MAIN_BACKGROUND, nullptr))
+        ShowWindow(m_pMainBackground->m_hWnd, SW_HIDE);
+    m_pMainWnd = m_pMainBackground.get();
+
+    if (!IsRunAsAdmin()) {
+        Refuse(PROMPT_OK_ONLY, Text(2009, texts::k2009), EXIT_REFUSED);
+        return FALSE;
+    }
+    DetectNativeX64();
+    if (!CheckWindowsVersion()) {
+        WriteSetupLog(L"start-up refused: the Windows version is not supported");
+        m_nExitCode = EXIT_REFUSED;
+        return FALSE;
+    }
+    if (!CheckNetFramework()) {
+        Refuse(PROMPT_OK_ONLY, Text(2037, texts::k2037), EXIT_REFUSED);
+        return FALSE;
+    }
+    DetectOfficeBitness();
+
+    m_hLock = CreateMutexW(nullptr, TRUE, Text(2022, texts::k2022).c_str());
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        Refuse(PROMPT_CONFIRM, Text(2021, texts::k2021), EXIT_REFUSED);
+        return FALSE;
+    }
+
+    IniStatus ini = ReadSetupIniChecked();
+    if (ini.result != IniResult::Ok) {
+        std::wstring text = ini.result == IniResult::Missing
+                                ? L"Error:The lack of configuration file :Setup.ini"
+                                : L"Error:" + ini.problem;
+        Refuse(PROMPT_OK_ONLY, text, EXIT_REFUSED);
+        FreePackages();
+        ReleaseLock(m_hLock);
+        return FALSE;
+    }
+
+    if (!WaitForRunningProduct()) {
+        ReleaseLock(m_hLock);
+        return FALSE;
+    }
+
+    CheckOtherFlavourInstalled();
+    if (SetupState.installed) {
+        WriteSetupLog(L"start-up: the other flavour of the product is installed");
+        m_nExitCode = EXIT_REFUSED;
+        if (ShowPrompt(PROMPT_OK_CANCEL, Format(L"%ls", Text(2046, texts::k2046).c_str())) == IDOK &&
+            !UninstallProduct())
+            ShowPrompt(PROMPT_OK_ONLY, Text(2013, texts::k2013));
+        FreePackages();
+        ReleaseLock(m_hLock);
+        return FALSE;
+    }
+
+    SetupState.mode = MODE_UNINSTALL;
+    CheckInstalled();
+
+    if (SetupState.nativeX64 == 0 && SetupState.wow64 == 1) {
+        Refuse(PROMPT_OK_ONLY, Text(2024, texts::k2024), EXIT_REFUSED);
+        return FALSE;
+    }
+    std::wstring clash;
+    if (SetupState.installed == 1 && SetupState.wow64 == 0 && SetupState.nativeX64 == 1 &&
+        SetupState.installedIsX64 == 1)
+        clash = Text(2011, texts::k2011) + Text(2014, texts::k2014);
+    else if (SetupState.installed == 1 && SetupState.wow64 != 0 && SetupState.installedIsX64 == 0)
+        clash = Text(2023, texts::k2023) + Text(2014, texts::k2014);
+    if (!clash.empty()) {
+        WriteSetupLog(L"start-up refused: a copy of the other platform is installed");
+        m_nExitCode = EXIT_REFUSED;
+        if (ShowPrompt(PROMPT_OK_CANCEL, clash) == IDOK && !UninstallProduct())
+            ShowPrompt(PROMPT_OK_ONLY, Text(2013, texts::k2013));
+        FreePackages();
+        ReleaseLock(m_hLock);
+        return FALSE;
+    }
+
+    ParseCommandLine(GetCommandLineW(), m_commandLine);
+    auto quiet = m_commandLine.find(L"quiet");
+    bool silent = !m_commandLine.empty() && (quiet == m_commandLine.end() || quiet->second != L"0");
+    if (silent) {
+        auto uninstall = m_commandLine.find(L"Uninstall");
+        if (uninstall != m_commandLine.end() && uninstall->second == L"1") {
+            bool ok = true;
+            SetStepFailure(L"");
+            if (auto dir = m_commandLine.find(L"TARGETDIR"); dir != m_commandLine.end()) {
+                std::wstring folder = StripQuotesAndBackslashes(dir->second);
+                if (CheckTargetPath(folder) != 0) {
+                    SetStepFailure(L"TARGETDIR " + folder +
+                                   L" is not a folder the product can be installed in");
+                    ok = false;
+                } else {
+                    SetupState.targetDir = folder;
+                }
+            }
+            ok = ok && UninstallProduct();
+            WriteSetupLog(ok ? L"silent uninstall: the uninstaller was started from " + SetupState.targetDir
+                             : L"silent uninstall failed: " + StepFailure());
+            m_nExitCode = ok ? EXIT_DONE : EXIT_STEP_FAILED;
+        } else {
+            bool ok = SilentInstall() == 1;
+            WriteSetupLog(ok ? L"silent install: done in " + SetupState.targetDir
+                             : L"silent install failed: " + StepFailure());
+            m_nExitCode = ok ? EXIT_DONE : EXIT_STEP_FAILED;
+        }
+    } else if (SetupState.installed == 0) {
+        RunWizard();
+        if (SetupState.showInfoPage == 1) {
+            std::wstring url = RequestAdSetting(SetupState.globalServer, SetupState.version,
+                                                SetupState.language, SetupState.channel);
+            std::wstring address = url.empty()
+                                       ? std::wstring()
+                                       : BuildInfoPageAddress(url, SetupState.language, SetupState.version);
+            if (!address.empty()) PageHost().ShowInformationPage(address);
+        }
+    } else {
+        RunMaintenance();
+    }
+    FreePackages();
+    ReleaseLock(m_hLock);
+    return FALSE;
+}
+
+int CVorlInstallerApp::ExitInstance()
+{
+    if (SetupState.msiModule) FreeLibrary(SetupState.msiModule);
+    SetupState.msiModule = nullptr;
+    if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    m_gdiplusToken = 0;
+    classlib::AfxSetResourceHandle(SetupState.savedResourceHandle);
+    return CWinApp::ExitInstance();
+}
+
+int CVorlInstallerApp::SilentInstall()
+{
+    SetStepFailure(L"");
+    return SilentInstallRun(m_commandLine);
+}
+
+void CVorlInstallerApp::RunWizard()
+{
+    CPageHost& pages = PageHost();
+    enum { kWelcome, kOptions, kLicense, kProgress, kFinish } step = kWelcome;
+    for (;;) {
+        int result = 0;
+        switch (step) {
+            case kWelcome:
+                result = pages.Welcome();
+                if (result == 1018)
+                    step = kProgress;
+                else if (result == 1017)
+                    step = kOptions;
+                else if (result == 1038)
+                    step = kLicense;
+                else
+                    return (void)(SetupState.showInfoPage = 0);
+                break;
+            case kOptions:
+                result = pages.Options();
+                if (result == 1000)
+                    step = kWelcome;
+                else if (result == 1001)
+                    step = kProgress;
+                else if (result == 1038)
+                    step = kLicense;
+                else
+                    return (void)(SetupState.showInfoPage = 0);
+                break;
+            case kLicense:
+                result = pages.License();
+                if (result == 1001)
+                    step = kProgress;
+                else if (result == 1000)
+                    step = kWelcome;
+                else
+                    return (void)(SetupState.showInfoPage = 0);
+                break;
+            case kProgress:
+                if (pages.Progress() != 1) return (void)(SetupState.showInfoPage = 0);
+                step = kFinish;
+                break;
+            case kFinish:
+                pages.Finish();
+                return;
+        }
+    }
+}
+
+void CVorlInstallerApp::RunMaintenance()
+{
+    CPageHost& pages = PageHost();
+    std::wstring dir = ModuleFolder();
+    if (!DirectoryExists(dir + L"\\Msi") && FileExists(dir + L"\\install.log")) {
+        SetupState.mode = MODE_UNINSTALL;
+        if (ShowPrompt(PROMPT_OK_CANCEL, Text(2014, texts::k2014)) != IDOK) return;
+        if (!UninstallProduct()) {
+            m_nExitCode = EXIT_STEP_FAILED;
+            ShowPrompt(PROMPT_OK_ONLY, Text(2013, texts::k2013));
+        }
+        return;
+    }
+    for (;;) {
+        int choice = -1;
+        int result = pages.Maintenance(choice);
+        SetupState.mode = choice + 1;
+        if (result != IDOK) return;
+        if (choice == 2) {
+            if (!UninstallProduct()) {
+                m_nExitCode = EXIT_STEP_FAILED;
+                ShowPrompt(PROMPT_OK_ONLY, Text(2013, texts::k2013));
+            }
+            return;
+        }
+        if (choice == 0) {
+            int options = pages.Options();
+            if (options == 1000) continue;
+            if (options != 1001) return;
+        }
+        break;
+    }
+    if (pages.Progress() != 1) return;
+    pages.Finish();
+}

@@ -1,0 +1,192 @@
+// Operations of the setup engine. Results follow the engine's convention:
+// 1 (or true) for success, 0 for failure; the operations show their own prompts.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "setup_state.h"
+
+// ---- worker and page messages ----
+constexpr UINT WM_INSTALL_BEGIN = 1124;
+constexpr UINT WM_INSTALL_DONE = 1125;
+constexpr UINT WM_INSTALL_FAILED = 1126;
+constexpr UINT WM_INSTALL_STEP_BEGIN = 1127;
+constexpr UINT WM_INSTALL_STEP_END = 1128;
+constexpr UINT WM_INSTALL_START = 1224;
+constexpr UINT WM_PROGRESS_CYCLE = 1225;
+constexpr UINT WM_PROGRESS_ADVANCE = 1226;
+constexpr UINT WM_PROMPT_OPENED = 1227;
+constexpr UINT WM_PROMPT_CLOSED = 1228;
+
+// Prompt kinds: 0 and 1 OK and Cancel, 2 OK only.
+constexpr int PROMPT_OK_CANCEL = 0;
+constexpr int PROMPT_CONFIRM = 1;
+constexpr int PROMPT_OK_ONLY = 2;
+
+// ---- prompts (the prompt box lives in setup/ui) ----
+int ShowPrompt(int kind, const std::wstring& text);
+int PromptFromWorker(int kind, const std::wstring& text, HWND page);
+// The running-product question: 0 Cancel, 1 Force closed, 2 Retry, -1 not shown.
+int ShowRetryPrompt(const std::wstring& text);
+
+// ---- why the last step failed, for the log of a silent run ----
+void SetStepFailure(const std::wstring& reason);
+const std::wstring& StepFailure();
+void WriteSetupLog(const std::wstring& line);
+std::wstring SetupLogPath();
+
+// ---- environment (start-up checks) ----
+bool IsRunAsAdmin();
+bool IsUserInAdminGroup();
+void DetectNativeX64();
+bool CheckWindowsVersion();
+std::wstring ReadWindowsVersionValue(const wchar_t* name);
+bool IsWindows10OrLater();
+bool CheckNetFramework();
+bool DetectNetVersion();
+bool EnumNetFrameworkKeys(std::vector<std::wstring>& list, bool stopAtFirst);
+bool DetectOfficeBitness();
+bool GetExeMachineType(const std::wstring& path, int& bits);
+// The greatest normalised version string mapped onto the version table.
+std::wstring NetVersionFromList(const std::vector<std::wstring>& list);
+
+// ---- processes ----
+DWORD FindRunningProcess(const std::wstring& exeName, const wchar_t* subFolder);
+std::wstring GetProcessImagePath(DWORD pid);
+HWND FindTopWindowOfProcess(DWORD pid);
+void CloseHelperProcesses(bool graceful);
+bool TerminateProcessById(DWORD pid);
+
+// ---- registry ----
+void WriteSetupRegistry();
+void CheckInstalled();
+void CheckOtherFlavourInstalled();
+void ReadInstalledProduct(const std::wstring& keyPath);
+void ReadRegisteredOwner();
+std::wstring UninstallKeyPath(bool betaFlavour);
+std::wstring ProductKeyWord();
+
+// ---- folders ----
+int CheckDiskSpace(const std::wstring& folder, HWND page);
+bool IsFolderEmptyOrMissing(const std::wstring& folder);
+bool DirectoryExists(const std::wstring& path);
+int CreateDirectoryTree(const std::wstring& path);
+bool GetCommonDesktopFolder(std::wstring& out);
+bool GetQuickLaunchFolder(std::wstring& out);
+bool GetCommonProgramsFolder(std::wstring& out);
+bool GetCommonFilesFolder(std::wstring& out);
+std::wstring Get3DMouseConfigDir();
+bool Install3DMouseConfig();
+// A folder the user typed or passed: absolute, on a drive, no invalid
+// characters, short enough for the program's buffers. 0 when it is fine,
+// else the text id of the complaint (2027 or 2028).
+int CheckTargetPath(const std::wstring& path);
+
+// ---- uninstall entry, shortcuts, install.log ----
+void WriteInstallLog(const std::wstring& record);
+void RegisterUninstallEntry(HWND page);
+int CreateShortcut(const std::wstring& subFolder, const std::wstring& name, const std::wstring& target,
+                   const std::wstring& arguments, int folderKind);
+int CreateShortcutIn(const std::wstring& name, const std::wstring& target, int folderKind);
+
+// ---- registration runs and system files ----
+int RegisterServer(const std::wstring& libraryPath);
+int RunAndWait(const std::wstring& program, const std::wstring& arguments);
+void ShowInstallFailed(const std::wstring& file, HWND page);
+void ShowRegisterFailed(const std::wstring& file, HWND page);
+void ShowSystemFilesMissing(const std::wstring& file);
+int CheckDependsDll();
+
+// ---- uninstall and rollback ----
+int UninstallProduct();
+int RollbackInstall();
+
+// ---- runners ----
+int RunPackageProgram(const std::wstring& path, HWND page, HWND promptWindow);
+int RunPrerequisite(const std::wstring& path, HWND page);
+int RunWithProperties(const std::wstring& program, HWND page);
+// The command line of the property runner, or empty when a value is refused.
+std::wstring BuildPropertyCommandLine(const std::wstring& program);
+int InstallMsi(const std::wstring& path, HWND page);
+int InstallMsiWithProperties(const std::wstring& path, const std::wstring& properties, HWND page);
+int WINAPI MsiExternalUiHandler(LPVOID context, UINT messageType, LPCWSTR message);
+bool IsMsiSuccess(UINT result);
+
+// ---- install runs ----
+class CInstallThread : public classlib::CWinThread {
+public:
+    void OnThreadMessage(const MSG& msg) override;
+    void OnStartInstall(WPARAM wParam, LPARAM lParam);
+};
+// The worker's run on the calling thread (what WM_INSTALL_START starts).
+void RunInstallWorker(HWND page);
+std::wstring PackageItemPath(const std::wstring& item, const std::wstring& setupFolder);
+
+// ---- command line ----
+using CommandLineMap = std::map<std::wstring, std::wstring>;
+void ParseCommandLine(std::wstring text, CommandLineMap& map);
+void SplitCommandLine(std::wstring text, wchar_t separator, std::vector<std::wstring>& list);
+std::wstring StripQuotesAndBackslashes(std::wstring value);
+
+// ---- web client, signing, advertising request ----
+std::wstring Md5Hex(const std::wstring& text, bool fromFile);
+std::string Md5HexOfBytes(const unsigned char* bytes, size_t length);
+std::wstring SignRequest(const std::wstring& path, const CommandLineMap& parameters);
+std::wstring MakeTimestamp();
+std::wstring PercentEncode(const std::wstring& value);
+
+struct AdIcon {
+    int height = 0;
+    int width = 0;
+    std::wstring imgUrl;
+    std::wstring extra;
+};
+struct AdSetting {
+    std::wstring adId, adName, adUrl, targetUrl;
+    int isTagAdd = 1;
+    int openType = 1;
+    std::vector<AdIcon> icons;
+};
+struct AdSettingError {
+    int code = 0;
+    std::wstring msg;
+};
+
+class CCloudTransfer {
+public:
+    virtual ~CCloudTransfer() = default;
+    bool PostForm(const std::wstring& url, const std::wstring& body, std::wstring& response);
+    bool PostWithRetry(const std::wstring& url, const std::wstring& body, std::wstring& response,
+                       int attempts);
+    static bool IsHttpsUrl(const std::wstring& url);
+    static std::wstring BuildUserAgent();
+    int m_nTimeout = 15000;
+    int m_nLastStatus = 200;
+};
+
+std::wstring RequestAdSetting(const std::wstring& base, const std::wstring& version,
+                              const std::wstring& language, const std::wstring& channel);
+bool PostSignedForm(const std::wstring& base, const std::wstring& path, const CommandLineMap& parameters,
+                    std::wstring& response);
+bool ParseAdSettingResponse(const std::wstring& text, std::vector<AdSetting>& list, AdSettingError* error);
+// The address of the information page, or empty when the service's address
+// is not a web address.
+std::wstring BuildInfoPageAddress(const std::wstring& targetUrl, const std::wstring& language,
+                                  const std::wstring& version);
+
+// ---- pages: provided by the wizard; the engine only follows their results ----
+class CPageHost {
+public:
+    virtual ~CPageHost() = default;
+    virtual int Welcome() = 0;   // 1018 Install, 1017 Options, 1038 licence, else cancelled
+    virtual int Options() = 0;   // 1000 Back, 1001 Next, 1038 licence, else cancelled
+    virtual int License() = 0;   // 1001 Next, 1000 Back, else cancelled
+    virtual int Progress() = 0;  // 1 finished, else not
+    virtual int Finish() = 0;
+    virtual int Maintenance(int& choice) = 0;  // 1 OK with choice 0 modify, 1 repair, 2 uninstall
+    virtual void ShowInformationPage(const std::wstring& address) = 0;
+};
+// Supplied by the program that links the engine.
+CPageHost& PageHost();

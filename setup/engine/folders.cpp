@@ -1,0 +1,137 @@
+#include "engine.h"
+#include "texts.h"
+
+#include <shlobj.h>
+
+int CheckDiskSpace(const std::wstring& folder, HWND page)
+{
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, &total, &free)) {
+        // The folder may not exist yet: ask for the volume that will hold it.
+        std::wstring root = folder.size() >= 3 ? folder.substr(0, 3) : folder;
+        if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free)) {
+            PromptFromWorker(PROMPT_OK_ONLY, Text(2002, texts::k2002), page);
+            return 0;
+        }
+    }
+    if (available.QuadPart >= 524288000ULL) return 1;
+    PromptFromWorker(PROMPT_OK_ONLY, Text(2001, texts::k2001), page);
+    return 2;
+}
+
+bool DirectoryExists(const std::wstring& path)
+{
+    return FileExists(path);
+}
+
+bool IsFolderEmptyOrMissing(const std::wstring& folder)
+{
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    // A file of that name is no empty folder: installing there would fail.
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return true;
+    bool empty = true;
+    do {
+        if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) {
+            empty = false;
+            break;
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return empty;
+}
+
+int CreateDirectoryTree(const std::wstring& path)
+{
+    std::wstring prefix;
+    size_t limit =
+        path.size() < static_cast<size_t>(kPathChars) ? path.size() : static_cast<size_t>(kPathChars);
+    for (size_t i = 0; i < limit; ++i) {
+        wchar_t c = path[i];
+        if (c == L'\\' || c == L'/') {
+            if (!FileExists(prefix)) {
+                if (prefix.empty() || !CreateDirectoryW(prefix.c_str(), nullptr)) return 0;
+                WriteInstallLog(L"CreateDirectory: \"" + prefix + L"\" (0)");
+                WriteInstallLog(L"CreateDirectory: \"" + prefix + L"\" created");
+            }
+        }
+        prefix.push_back(c);
+    }
+    return 1;
+}
+
+namespace {
+bool SpecialFolder(int csidl, std::wstring& out)
+{
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &item)) || !item) return false;
+    wchar_t path[MAX_PATH] = {};
+    bool ok = SHGetPathFromIDListW(item, path) != FALSE;
+    CoTaskMemFree(item);
+    if (ok) out = path;
+    return ok;
+}
+}  // namespace
+
+bool GetCommonDesktopFolder(std::wstring& out)
+{
+    return SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY, out);
+}
+bool GetQuickLaunchFolder(std::wstring& out)
+{
+    if (!SpecialFolder(CSIDL_APPDATA, out)) return false;
+    out += L"\\Microsoft\\Internet Explorer\\Quick Launch";
+    return true;
+}
+bool GetCommonProgramsFolder(std::wstring& out)
+{
+    return SpecialFolder(CSIDL_COMMON_PROGRAMS, out);
+}
+bool GetCommonFilesFolder(std::wstring& out)
+{
+    return SpecialFolder(CSIDL_PROGRAM_FILES_COMMON, out);
+}
+
+std::wstring Get3DMouseConfigDir()
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\3Dconnexion\\3DxWare\\", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return {};
+    wchar_t home[kPathChars] = {};
+    DWORD size = sizeof home - sizeof(wchar_t);
+    LONG rc =
+        RegQueryValueExW(key, L"Home Directory", nullptr, nullptr, reinterpret_cast<BYTE*>(home), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return {};
+    std::wstring folder = std::wstring(home) + L"cfg\\";
+    if (!FileExists(folder)) CreateDirectoryTree(folder);
+    return folder;
+}
+
+bool Install3DMouseConfig()
+{
+    if (!IsWindows10OrLater()) return false;
+    std::wstring source =
+        SetupState.targetDir + L"\\plugins\\v3dconn.bundle\\contents\\resources\\Win10\\v3dconn.xml";
+    if (!FileExists(source)) return false;
+    std::wstring folder = Get3DMouseConfigDir();
+    if (folder.empty()) return false;
+    return CopyFileW(source.c_str(), (folder + L"v3dconn.xml").c_str(), FALSE) != FALSE;
+}
+
+int CheckTargetPath(const std::wstring& path)
+{
+    // Room for the longest name appended below the folder by the install.
+    if (path.size() < 3 || path.size() > 200) return 2027;
+    if (!IsCharAlphaW(path[0]) || path[1] != L':' || path[2] != L'\\') return 2027;
+    for (size_t i = 0; i < path.size(); ++i) {
+        wchar_t c = path[i];
+        if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && i != 1)) return 2028;
+    }
+    if (path.find(L"\\\\") != std::wstring::npos) return 2027;
+    return 0;
+}

@@ -1,0 +1,286 @@
+#include "engine.h"
+#include "texts.h"
+
+#include <objbase.h>
+
+namespace {
+
+// Module files of optional packages, removed when such a package is
+// deselected in a modify run.
+const wchar_t* const kAecInterfaceFiles[] = {
+    L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
+    L"VrTzStruct.vrx", L"VrAecBase.dll", L"VrAecObj.dll", L"VrAecUtil.dll", L"VrAecRes.dll"};
+const wchar_t* const kIfcBetaFiles[] = {
+    L"VrTzLoader.vrx",    L"VrAecBase.dll",       L"VrAecObj.dll",    L"VrAecUtil.dll",   L"VrIfcImport.vrx",
+    L"VrIfcImportUi.vrx", L"VrIfcCore.dll",       L"VrIfcGeom.dll",   L"VrIfcSchema.dll", L"VrStepCore.dll",
+    L"VrStepParser.dll",  L"VrIfcImport_chs.lng", L"VrIfcStartup.cfg"};
+const wchar_t* const kBimFiles[] = {
+    L"IFC2X3.exp",          L"IFC4.exp",      L"IFC4X1.exp",     L"IFC4X2.exp",        L"IFC4X3.exp",
+    L"IFC2X3_TC1.exp",      L"IFC4_ADD1.exp", L"IFC4_ADD2.exp",  L"IFC4_ADD2_TC1.exp", L"VrIfcExport.vrx",
+    L"VrIfcExportCore.dll", L"VrBimCore.dll", L"VrBimModel.dll", L"VrBimView.vrx",     L"VrBimData.dll",
+    L"VrBimUtil.dll",       L"VrBimIo.dll",   L"VrBim.vrx"};
+
+template <size_t N>
+void DeleteListed(const std::wstring& folder, const wchar_t* const (&names)[N])
+{
+    for (const wchar_t* name : names) {
+        std::wstring path = folder + name;
+        if (FileExists(path)) DeleteFileW(path.c_str());
+    }
+}
+
+void RemoveDeselectedPackage(const SetupPackage& package)
+{
+    if (!package.state) return;
+    if (package.name == L"\x5929\x6B63\x63A5\x53E3")
+        DeleteListed(SetupState.targetDir + L"\\", kAecInterfaceFiles);
+    else if (package.name == L"IFC Beta")
+        DeleteListed(SetupState.targetDir + L"\\", kIfcBetaFiles);
+    else if (package.showFlag == 1)
+        DeleteListed(SetupState.targetDir + L"\\express\\BIM\\", kBimFiles);
+}
+
+struct Run {
+    HWND page;  // null in a silent install
+    bool silent;
+    std::wstring setup;
+
+    // Worker: prompt, post the failure, stop. Silent: stop (the runner has
+    // prompted where it does).
+    bool Fail(const std::wstring& file) const
+    {
+        if (silent) {
+            if (StepFailure().empty()) SetStepFailure(file + L" failed");
+            return false;
+        }
+        ShowInstallFailed(file, page);
+        PostMessageW(page, WM_INSTALL_FAILED, 0, 0);
+        return false;
+    }
+    bool FailRegistration(const std::wstring& file) const
+    {
+        if (silent) {
+            if (StepFailure().empty()) SetStepFailure(L"the registration of " + file + L" failed");
+            return false;
+        }
+        ShowRegisterFailed(file, page);
+        PostMessageW(page, WM_INSTALL_FAILED, 0, 0);
+        return false;
+    }
+
+    bool Prerequisite(const wchar_t* name) const
+    {
+        SetStepFailure(L"");
+        return RunPrerequisite(setup + L"\\Msi\\" + name, page) ? true : Fail(name);
+    }
+    bool PackageProgram(const std::wstring& name) const
+    {
+        SetStepFailure(L"");
+        return RunPackageProgram(setup + L"\\files\\" + name, page, nullptr) ? true : Fail(name);
+    }
+
+    bool PackageItems(const SetupPackage& package) const
+    {
+        std::wstring rest = package.package;
+        for (;;) {
+            size_t p = rest.find(L';');
+            bool last = p == std::wstring::npos || p < 1;
+            std::wstring item = last ? rest : rest.substr(0, p);
+            if (item.size() >= 4 && item.compare(item.size() - 4, 4, L".exe") == 0) {
+                if (!PackageProgram(item)) return false;
+            } else if (item.find(L"AutoGantry") == std::wstring::npos) {
+                InstallMsi(setup + L"\\Msi\\" + item, page);
+            } else {
+                std::wstring name = item;
+                if (SetupState.wow64 == 0 && SetupState.officeIs64 == 1)
+                    name = ReplaceAll(name, L"x86", L"x64");
+                else if (SetupState.wow64 == 1 && SetupState.officeIs64 == 0)
+                    name = ReplaceAll(name, L"x64", L"x86");
+                auto net = SetupState.netVersionMap.find(SetupState.netVer);
+                std::wstring netVer = net != SetupState.netVersionMap.end() ? net->second
+                                      : silent                              ? std::wstring(L"35")
+                                                                            : std::wstring();
+                std::wstring properties =
+                    Format(L"OFFICEBITVER=%d NETVER=%ls", SetupState.officeIs64, netVer.c_str());
+                InstallMsiWithProperties(setup + L"\\Msi\\" + name, properties, page);
+            }
+            if (last) return true;
+            rest = rest.substr(p + 1);
+            if (rest.empty()) return true;
+        }
+    }
+
+    void CopySetupFiles() const
+    {
+        std::wstring source = ModuleFolder();
+        const std::wstring& dir = SetupState.targetDir;
+        CopyFileW((source + L"\\Setup.exe").c_str(), (dir + L"\\Setup.exe").c_str(), FALSE);
+        CopyFileW((source + L"\\Tamberlin.dll").c_str(), (dir + L"\\Tamberlin.dll").c_str(), FALSE);
+        CopyFileW((source + L"\\VUninstall.exe").c_str(), (dir + L"\\VUninstall").c_str(), FALSE);
+        CopyFileW((source + L"\\Setup.ini").c_str(), (dir + L"\\Setup.ini").c_str(), FALSE);
+    }
+
+    std::wstring CommonFolder() const
+    {
+        std::wstring common;
+        GetCommonFilesFolder(common);
+        std::wstring folder = common + L"\\" + SetupState.companyName + L"\\";
+        CreateDirectoryTree(folder);
+        return folder;
+    }
+
+    bool RegisterComponent(const std::wstring& common, const wchar_t* name) const
+    {
+        CopyFileW((SetupState.targetDir + L"\\" + name).c_str(), (common + name).c_str(), FALSE);
+        SetStepFailure(L"");
+        return RegisterServer(common + name) ? true : FailRegistration(name);
+    }
+
+    bool Telbrook() const
+    {
+        const wchar_t* name = SetupState.wow64 != 0 ? L"Telbrook_x64.exe" : L"Telbrook.exe";
+        SetStepFailure(L"");
+        return RunWithProperties(setup + L"\\files\\" + name, nullptr) ? true : Fail(name);
+    }
+};
+
+const wchar_t* const kPackagePrograms[] = {L"vorl_kernel.exe", L"vorl_vorlfile.exe", L"vorl_global.exe",
+                                           L"vorl_local.exe",  L"vorl_resfile.exe",  L"vorl_vrpfw.exe"};
+
+bool WindowsInstallerPresent()
+{
+    CLSID clsid;
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool present = SUCCEEDED(CLSIDFromProgID(L"WindowsInstaller.Installer", &clsid));
+    if (SUCCEEDED(init)) CoUninitialize();
+    return present;
+}
+
+}  // namespace
+
+void RunInstallWorker(HWND page)
+{
+    Run run{page, false, ModuleFolder()};
+    PostMessageW(page, WM_INSTALL_BEGIN, 0, 0);
+    if (SetupState.mode != MODE_UNINSTALL) {
+        InterlockedExchange(&SetupState.installPhase, 1);
+        if (!WindowsInstallerPresent() && !run.Prerequisite(L"WindowsInstaller-KB893803-v2-x86.exe")) return;
+        if (SetupState.wow64 == 0 && !run.Prerequisite(L"vc_redist.x86.exe")) return;
+        if (SetupState.nativeX64 == 1 &&
+            (!run.Prerequisite(L"vc_redist.x64.exe") || !run.Prerequisite(L"vcredist_x64_10.exe")))
+            return;
+        if (SetupState.wow64 != 0) {
+            SetStepFailure(L"");
+            if (!InstallMsi(run.setup + L"\\Msi\\msxml6_x64.msi", page))
+                return (void)run.Fail(L"msxml6_x64.msi");
+        } else {
+            InstallMsi(run.setup + L"\\Msi\\msxml6.msi", page);
+        }
+        InterlockedExchange(&SetupState.installPhase, 2);
+        for (const wchar_t* program : kPackagePrograms)
+            if (!run.PackageProgram(program)) return;
+        for (int i = 0; i < SetupState.packageCount; ++i) {
+            const SetupPackage& package = SetupState.packages[static_cast<size_t>(i)];
+            if (package.check == 1) {
+                if (!run.PackageItems(package)) return;
+            } else {
+                RemoveDeselectedPackage(package);
+            }
+        }
+        if (!run.PackageProgram(L"vorl_help.exe") || !run.PackageProgram(L"vorl_encryption.exe")) return;
+        InterlockedExchange(&SetupState.installPhase, 3);
+        InterlockedExchange(&SetupState.installPhase, 4);
+        PostMessageW(page, WM_INSTALL_STEP_BEGIN, 0, 0);
+        run.CopySetupFiles();
+        std::wstring ini = SetupState.targetDir + L"\\Setup.ini";
+        if (FileExists(ini)) {
+            for (int i = 0; i < SetupState.packageCount; ++i)
+                WritePrivateProfileStringW(
+                    Format(L"sub%01d", i + 1).c_str(), L"check",
+                    Format(L"%d", SetupState.packages[static_cast<size_t>(i)].check).c_str(), ini.c_str());
+            if (SetupState.mode != MODE_INSTALL)
+                WritePrivateProfileStringW(L"SETUP", L"CLASSIC", SetupState.classic ? L"1" : L"0",
+                                           ini.c_str());
+        }
+        std::wstring common = run.CommonFolder();
+        if (!run.RegisterComponent(common, L"Brenish.dll") || !run.RegisterComponent(common, L"Sorrel.dll"))
+            return;
+        if (!CheckDependsDll()) {
+            PostMessageW(page, WM_INSTALL_FAILED, 0, 0);
+            return;
+        }
+        if (!RunAndWait(SetupState.targetDir + L"\\vorl.exe", L" -Regserver -nologo"))
+            return (void)run.FailRegistration(L"vorl.exe");
+        if (SetupState.mode != MODE_INSTALL && !run.Telbrook()) return;
+        std::wstring key = L"Software\\" + SetupState.companyName + L"\\" + ProductKeyWord() + L"\\";
+        HKEY handle;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &handle) == ERROR_SUCCESS ||
+            RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_READ | KEY_WRITE, nullptr, &handle, nullptr) == ERROR_SUCCESS) {
+            const std::wstring& v = SetupState.migrateVersion;
+            RegSetValueExW(handle, L"CurVer", 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                           static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(handle);
+        }
+        RegisterUninstallEntry(nullptr);
+        DeleteFileW((SetupState.targetDir + L"\\uninst.exe").c_str());
+        PostMessageW(page, WM_INSTALL_STEP_END, 0, 0);
+    }
+    Install3DMouseConfig();
+    PostMessageW(page, WM_INSTALL_DONE, 0, 0);
+}
+
+void CInstallThread::OnThreadMessage(const MSG& msg)
+{
+    if (msg.message == WM_INSTALL_START) OnStartInstall(msg.wParam, msg.lParam);
+}
+
+void CInstallThread::OnStartInstall(WPARAM, LPARAM lParam)
+{
+    RunInstallWorker(reinterpret_cast<HWND>(lParam));
+}
+
+// The silent road: the worker's steps on the main thread, without a page.
+int SilentInstallRun(const CommandLineMap& commandLine)
+{
+    Run run{nullptr, true, {}};
+    if (auto it = commandLine.find(L"TARGETDIR"); it != commandLine.end()) {
+        std::wstring dir = StripQuotesAndBackslashes(it->second);
+        if (int complaint = CheckTargetPath(dir)) {
+            SetStepFailure(L"TARGETDIR " + dir + L" is not a folder the product can be installed in");
+            ShowPrompt(PROMPT_OK_ONLY,
+                       complaint == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+            return 0;
+        }
+        SetupState.targetDir = dir;
+    }
+    if (auto it = commandLine.find(L"NUM"); it != commandLine.end())
+        SetupState.num = _wtoi(it->second.c_str());
+    WriteSetupRegistry();
+    run.setup = ModuleFolder();
+    if (SetupState.wow64 == 0 && !run.Prerequisite(L"vc_redist.x86.exe")) return 0;
+    if (SetupState.nativeX64 == 1 && !run.Prerequisite(L"vc_redist.x64.exe")) return 0;
+    const wchar_t* parser = SetupState.wow64 == 0 ? L"msxml6.msi" : L"msxml6_x64.msi";
+    SetStepFailure(L"");
+    if (!InstallMsi(run.setup + L"\\Msi\\" + parser, nullptr)) return run.Fail(parser);
+    for (const wchar_t* program : kPackagePrograms)
+        if (!run.PackageProgram(program)) return 0;
+    for (int i = 0; i < SetupState.packageCount; ++i) {
+        const SetupPackage& package = SetupState.packages[static_cast<size_t>(i)];
+        if (package.check == 1 && !run.PackageItems(package)) return 0;
+    }
+    if (!run.PackageProgram(L"vorl_help.exe") || !run.PackageProgram(L"vorl_encryption.exe")) return 0;
+    run.CopySetupFiles();
+    std::wstring common = run.CommonFolder();
+    if (!run.RegisterComponent(common, L"Brenish.dll")) return 0;
+    if (!CheckDependsDll()) return 0;
+    if (!run.RegisterComponent(common, L"Sorrel.dll")) return 0;
+    if (SetupState.num == 1 || SetupState.num == 44) {
+        SetStepFailure(L"");
+        if (!RunAndWait(SetupState.targetDir + L"\\vorl.exe", L" -Regserver -nologo"))
+            return run.FailRegistration(L"vorl.exe");
+    }
+    if (!run.Telbrook()) return 0;
+    DeleteFileW((SetupState.targetDir + L"\\uninst.exe").c_str());
+    return 1;
+}

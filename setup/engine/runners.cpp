@@ -1,0 +1,69 @@
+#include "engine.h"
+#include "process_run.h"
+#include "texts.h"
+
+namespace {
+
+int RunProgram(const std::wstring& path, const std::wstring& arguments, bool hidden, HWND page,
+               HWND promptWindow)
+{
+    if (page) PostMessageW(page, WM_INSTALL_STEP_BEGIN, 0, 0);
+    if (!FileExists(path)) {
+        SetStepFailure(path + L" does not exist");
+        PromptFromWorker(PROMPT_OK_ONLY, ReplaceAll(Text(2005, texts::k2005), L"%s", path),
+                         page ? page : promptWindow);
+        return 0;
+    }
+    if (!StartAndWait(nullptr, L"\"" + path + L"\"" + arguments, kPathChars, hidden)) return 0;
+    if (page) PostMessageW(page, WM_INSTALL_STEP_END, 0, 0);
+    return 1;
+}
+
+}  // namespace
+
+int RunPackageProgram(const std::wstring& path, HWND page, HWND promptWindow)
+{
+    return RunProgram(path, L" -passive -norestart", false, page, promptWindow);
+}
+
+int RunPrerequisite(const std::wstring& path, HWND page)
+{
+    return RunProgram(path, L" -q -norestart", true, page, nullptr);
+}
+
+std::wstring BuildPropertyCommandLine(const std::wstring& program)
+{
+    std::wstring dir = SetupState.targetDir;
+    std::wstring keyWord = ProductKeyWord();
+    const std::wstring* quoted[] = {&dir, &SetupState.productName, &SetupState.companyName, &keyWord};
+    for (const std::wstring* value : quoted)
+        if (value->find(L'"') != std::wstring::npos) return {};
+    // The unquoted values come from Setup.ini as well: a blank or a quote in
+    // them would add arguments of its own.
+    std::wstring lang = ReplaceAll(SetupState.language, L"_", L"-");
+    for (const std::wstring* value : {&lang, &SetupState.version})
+        if (value->find_first_of(L" \t\"") != std::wstring::npos) return {};
+    return L"\"" + program + L"\"" + L" lang=" + lang + L" TARGETDIR=\"" + dir + L"\"" + L" PRODUCTNAME=\"" +
+           SetupState.productName + L"\"" + L" VERSION=" + SetupState.version +
+           (SetupState.wow64 != 0 ? L" PLATFORM=x64" : L" PLATFORM=x86") + L" NUM=" +
+           Format(L"%d", SetupState.num) +
+           (SetupState.classic != 0 ? L" WorkspaceName=0" : L" WorkspaceName=1") + L" COMPANYNAME=\"" +
+           SetupState.companyName + L"\"" + L" PRODUCTREG=\"" + keyWord + L"\"" + L" -q";
+}
+
+int RunWithProperties(const std::wstring& program, HWND page)
+{
+    while (!SetupState.targetDir.empty() && SetupState.targetDir.back() == L'\\')
+        SetupState.targetDir.pop_back();
+    if (!FileExists(program)) {
+        SetStepFailure(program + L" does not exist");
+        PromptFromWorker(PROMPT_OK_ONLY, ReplaceAll(Text(2005, texts::k2005), L"%s", program), page);
+        return 0;
+    }
+    std::wstring commandLine = BuildPropertyCommandLine(program);
+    if (commandLine.empty()) {
+        SetStepFailure(L"a value for " + program + L" holds a quote or a blank where none may stand");
+        return 0;
+    }
+    return StartAndWait(nullptr, commandLine, 1024, true) ? 1 : 0;
+}

@@ -1,0 +1,39 @@
+#include "engine.h"
+
+namespace {
+std::wstring g_stepFailure;
+}
+
+void SetStepFailure(const std::wstring& reason)
+{
+    g_stepFailure = reason;
+}
+const std::wstring& StepFailure()
+{
+    return g_stepFailure;
+}
+
+std::wstring SetupLogPath()
+{
+    wchar_t temp[kPathChars + 1] = {};
+    DWORD n = GetTempPathW(kPathChars + 1, temp);
+    if (n == 0 || n > static_cast<DWORD>(kPathChars)) return {};
+    return std::wstring(temp) + L"VorlInstaller.log";
+}
+
+void WriteSetupLog(const std::wstring& line)
+{
+    std::wstring path = SetupLogPath();
+    if (path.empty()) return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::string text =
+        ToUtf8(Format(L"%04u-%02u-%02u %02u:%02u:%02u [%lu] %ls\r\n", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond, GetCurrentProcessId(), line.c_str()));
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}

@@ -1,0 +1,156 @@
+#include "engine.h"
+#include "texts.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+void WriteInstallLog(const std::wstring& record)
+{
+    // Shared file format with the uninstaller: ANSI, each record on disk is
+    // CR CR LF followed by the text (a CR LF record written in text mode).
+    try {
+        std::wstring path = SetupState.targetDir + L"\\install.log";
+        std::wstring composed = L"\r\n" + record;
+        if (composed.size() > 259) composed.resize(259);
+        int n = WideCharToMultiByte(CP_ACP, 0, composed.c_str(), static_cast<int>(composed.size()), nullptr,
+                                    0, nullptr, nullptr);
+        if (n <= 0) return;
+        std::string bytes(static_cast<size_t>(n), '\0');
+        WideCharToMultiByte(CP_ACP, 0, composed.c_str(), static_cast<int>(composed.size()), bytes.data(), n,
+                            nullptr, nullptr);
+        if (bytes.size() > 259) bytes.resize(259);
+        bytes.insert(bytes.begin(), '\r');
+        HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+bool FolderOfKind(int kind, std::wstring& folder)
+{
+    switch (kind) {
+        case 0:
+            return GetCommonDesktopFolder(folder);
+        case 26:
+            return GetQuickLaunchFolder(folder);
+        case 2:
+            return GetCommonProgramsFolder(folder);
+        default:
+            return false;
+    }
+}
+
+int MakeShortcut(const std::wstring* subFolder, const std::wstring& name, const std::wstring& target,
+                 const std::wstring* arguments, int kind)
+{
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(init)) return 0;
+    int result = 0;
+    IMalloc* allocator = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetMalloc(&allocator)) && FolderOfKind(kind, folder)) {
+        std::wstring link = folder + L"\\";
+        if (kind == 2) {
+            link += SetupState.productName + L"\\";
+            if (subFolder) link += *subFolder + L"\\";
+            CreateDirectoryTree(link);
+        }
+        link += name + L".lnk";
+        IShellLinkW* shellLink = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                       reinterpret_cast<void**>(&shellLink)))) {
+            IPersistFile* file = nullptr;
+            if (SUCCEEDED(shellLink->SetPath(target.c_str())) &&
+                (!arguments || SUCCEEDED(shellLink->SetArguments(arguments->c_str()))) &&
+                SUCCEEDED(shellLink->SetWorkingDirectory(SetupState.targetDir.c_str())) &&
+                SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                SUCCEEDED(file->Save(link.c_str(), TRUE))) {
+                WriteInstallLog(L"CreateShortCut: out: \"" + link + L"\", in: \"" + target +
+                                L" \", icon: ,0, sw=0, hk=0");
+                result = 1;
+            }
+            if (file) file->Release();
+            shellLink->Release();
+        }
+    }
+    if (allocator) allocator->Release();
+    CoUninitialize();
+    return result;
+}
+
+}  // namespace
+
+int CreateShortcut(const std::wstring& subFolder, const std::wstring& name, const std::wstring& target,
+                   const std::wstring& arguments, int folderKind)
+{
+    return MakeShortcut(&subFolder, name, target, &arguments, folderKind);
+}
+
+int CreateShortcutIn(const std::wstring& name, const std::wstring& target, int folderKind)
+{
+    return MakeShortcut(nullptr, name, target, nullptr, folderKind);
+}
+
+void RegisterUninstallEntry(HWND page)
+{
+    std::wstring keyPath = UninstallKeyPath(SetupState.beta == 1);
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        PromptFromWorker(PROMPT_OK_ONLY, Text(2003, texts::k2003), page);
+        return;
+    }
+    const std::wstring& dir = SetupState.targetDir;
+    std::wstring suffix = Text(1999, texts::k1999);
+    std::wstring displayName = SetupState.productName;
+    if (!suffix.empty()) displayName += L" - " + suffix + (SetupState.beta == 1 ? L" beta" : L"");
+    const std::pair<const wchar_t*, std::wstring> values[] = {
+        {L"InstallLocation", dir},
+        {L"DisplayName", displayName},
+        {L"DisplayIcon", dir + L"\\vorl.exe"},
+        // Quoted: the folder usually holds blanks, and an unquoted command
+        // line would let Windows try "C:\Program.exe" and the like first.
+        {L"UninstallString", L"\"" + dir + L"\\setup.exe\""},
+        {L"Platform", SetupState.wow64 != 0 ? L"x64" : L"x86"},
+        {L"Publisher", Text(1997, texts::k1997)},
+        {L"HelpLink", Text(1998, texts::k1998)},
+    };
+    for (const auto& [name, value] : values)
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    std::wstring logKey = L"\"HKEY_LOCAL_MACHINE\\" + keyPath + L"\"";
+    for (const auto& [name, value] : values) {
+        const std::wstring& logged = std::wstring(name) == L"DisplayName" ? SetupState.productName : value;
+        WriteInstallLog(L"WriteRegStr: " + logKey + L" \"" + name + L"\"=\"" + logged + L"\"");
+    }
+    WriteInstallLog(L"WriteRegDWORD: " + logKey + L" \"Version\"=\"" + Format(L"%x", 86) + L"\"");
+    RegCloseKey(key);
+
+    std::wstring desktopName = SetupState.productName + (SetupState.beta == 1 ? L" beta" : L"");
+    CreateShortcutIn(desktopName, dir + L"\\vorl.exe", 0);
+    CreateShortcutIn(SetupState.productName, dir + L"\\vorl.exe", 2);
+    CreateShortcutIn(Text(2008, texts::k2008), dir + L"\\setup.exe", 2);
+    CreateShortcutIn(Text(2019, texts::k2019), dir + L"\\Dallow.exe", 2);
+    CreateShortcutIn(Text(2043, texts::k2043), dir + L"\\Ferrand.exe", 2);
+    CreateShortcutIn(Text(2060, texts::k2060), dir + L"\\Mossel.exe", 2);
+    std::wstring migrateArgs =
+        Format(L"/company '%ls' /product '%ls' /language '%ls' /version '%ls'",
+               SetupState.companyName.c_str(), SetupState.productId.c_str(),
+               ReplaceAll(SetupState.language, L"_", L"-").c_str(), SetupState.migrateVersion.c_str());
+    CreateShortcut(SetupState.migrateFolderName, SetupState.migratePrevious, dir + L"\\Quillet.exe",
+                   migrateArgs, 2);
+    CreateShortcut(SetupState.migrateFolderName, SetupState.migrateExport, dir + L"\\Quillon.exe", L"/e", 2);
+    CreateShortcut(SetupState.migrateFolderName, SetupState.migrateImport, dir + L"\\Quillon.exe", L"/i", 2);
+    CreateShortcut(SetupState.migrateFolderName, SetupState.migrateReset, dir + L"\\Quillard.exe", L"", 2);
+
+    WriteInstallLog(L"File: overwriteflag=4, allowskipfilesflag=0, name=\"VUninstall\"");
+    WriteInstallLog(L"File: wrote 341000 to \"" + dir + L"\\VUninstall\"");
+}

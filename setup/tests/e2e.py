@@ -1,0 +1,946 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the setup program under Wine.
+
+Each test lays out a sample distribution in the test prefix's C: drive
+(Setup.ini, the resource library, Windows Installer packages built by wixl,
+package programs of ours that trace their command lines, a COM library that
+regsvr32 really registers), runs the real setup program through a driver
+that answers its prompt boxes by clicking, and reads back what it left: the
+trace of child programs, files, install.log, the registry (32-bit view) and
+shell links.
+
+Run under Xvfb: xvfb-run -a e2e.py --group silent --bin BIN --msi MSI --prefix PREFIX [TEST...]
+"""
+import argparse
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+from pathlib import Path
+
+ARGS = None
+
+PRODUCT_MSI = "{4857ED05-6ACC-4278-9C29-AFD0FA7A3329}"
+PARSER_MSI = "{6B1E4F2A-2D51-4E8B-9C61-0D5A8E7F3B11}"
+ADDIN_MSI = "{9A3C2B10-7E44-4F0B-8D2E-5C1B6A0F4E21}"
+RESTART_MSI = "{6B1E4F2A-2D51-4E8B-9C61-0D5A8E7F3B21}"
+
+DIST = "C:\\dist"
+TARGET = "C:\\Vorlane 2025"
+TRACE = "C:\\trace.txt"
+COMMON = "C:\\Program Files (x86)\\Common Files\\Pellwick"
+PROGRAMS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Vorlane2025"
+DESKTOP = "C:\\users\\Public\\Desktop"
+UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlane2025_zh_cn"
+SETUP_KEY = "SOFTWARE\\Pellwick\\Vorlane\\Vorlane_Setup"
+NDP_KEY = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP"
+SETUP_LOG = "C:\\users\\root\\Temp\\VorlInstaller.log"
+
+PROGRAMS_IN_FILES = ["vorl_kernel.exe", "vorl_vorlfile.exe", "vorl_global.exe", "vorl_local.exe",
+                     "vorl_resfile.exe", "vorl_vrpfw.exe", "vorl_help.exe", "vorl_encryption.exe",
+                     "Telbrook.exe", "Telbrook_x64.exe", "ifc_setup.exe", "extras.exe"]
+PREREQUISITES = ["vc_redist.x86.exe", "vc_redist.x64.exe", "vcredist_x64_10.exe",
+                 "WindowsInstaller-KB893803-v2-x86.exe"]
+PAYLOAD = ["vorl.exe", "uninst.exe", "Dallow.exe", "Ferrand.exe", "Mossel.exe", "Quillet.exe", "Quillon.exe",
+           "Quillard.exe"]
+
+# Libraries that the setup takes from the system folder; planted beside it in
+# a test, with Wine told to prefer a native copy wherever it finds one.
+PLANTED_SYSTEM_LIBRARIES = ["msi.dll", "gdiplus.dll", "wininet.dll", "riched20.dll"]
+PREFER_PLANTED = {"WINEDLLOVERRIDES": "mscoree,mshtml=;msi,gdiplus,wininet,riched20=n,b"}
+
+SETUP_INI = """[SETUP]
+COMPANYNAME=Pellwick
+VERSION=25.4
+WOW64=0
+PRODUCTNAME=Vorlane2025
+NUM=1
+CLASSIC=1
+[x64]
+SETUP_DEST={target}
+[x86]
+SETUP_DEST={target}
+[RES]
+LANGUAGE=zh_CN
+NetTest=1
+[packnum]
+count={count}
+[sub1]
+name=IFC Beta
+description=IFC import
+package=ifc_setup.exe;AutoGantry_x86.msi
+check=1
+show=1
+[sub2]
+name=Gantry
+package=gantry_eng.msi
+check=1
+show=1
+[sub3]
+name=Extras
+package=extras.exe
+check=0
+showFlag=1
+[MigrateCustomSettings]
+MIGRATEFOLDERNAME=Settings
+MIGRATEPREVIOUS=Migrate Settings
+EXPORT=Export Settings
+IMPORT=Import Settings
+RESET=Reset Settings
+VERSION=R25
+[InfoCollection]
+GlobalServer={server}
+Channel=0000
+[DependsDll]
+IncludeList={depends}
+"""
+
+
+class Wine:
+    def __init__(self, prefix: Path):
+        self.prefix = prefix
+        self.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+        for proxy in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
+            self.env.pop(proxy, None)
+
+    def host(self, path: str) -> Path:
+        assert path[:3].upper() == "C:\\", path
+        return self.prefix / "drive_c" / path[3:].replace("\\", "/")
+
+    def run(self, *args, env=None, timeout=180, check=False):
+        # Output goes through files, not pipes: Wine's own background
+        # processes may inherit a pipe and keep it open long after.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = subprocess.run(["wine", *args], env=dict(self.env, **(env or {})), stdout=out, stderr=err,
+                                  stdin=subprocess.DEVNULL, timeout=timeout).returncode
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(args, code, out.read(), err.read())
+        if check and result.returncode != 0:
+            raise AssertionError(f"wine {args} failed: {result.returncode} {result.stderr[-2000:]!r}")
+        return result
+
+    def prepare(self):
+        if not (self.prefix / "system.reg").exists():
+            self.prefix.mkdir(parents=True, exist_ok=True)
+            subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=300)
+        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        subprocess.run(["wineserver", "-k"], env=self.env, **quiet)
+        subprocess.run(["wineserver", "-w"], env=self.env, **quiet)
+        # A persistent server saves the start-up of one per program run; it
+        # keeps no pipe of ours open.
+        subprocess.run(["wineserver", "-p"], env=self.env, **quiet)
+        self.run("reg", "add", "HKLM\\" + NDP_KEY + "\\v4\\Full", "/v", "Version", "/d", "4.8.04084", "/f",
+                 "/reg:32", check=True)
+
+    def stop(self):
+        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        subprocess.run(["wineserver", "-k"], env=self.env, **quiet)
+        subprocess.run(["wineserver", "-w"], env=self.env, **quiet)
+
+
+class Rig:
+    """The sample distribution, the helpers and the state they leave."""
+
+    def __init__(self, wine: Wine, binaries: Path, msis: Path):
+        self.wine = wine
+        self.bin = binaries
+        self.msi = msis
+        self.tools = wine.host("C:\\tools")
+
+    def install_tools(self):
+        self.tools.mkdir(parents=True, exist_ok=True)
+        shutil.copy(self.bin / "setup_drive.exe", self.tools / "drive.exe")
+        shutil.copy(self.bin / "setup_probe.exe", self.tools / "probe.exe")
+        shutil.copy(self.msi / "product.msi", self.tools / "product.msi")
+
+    # ---- state ----
+
+    def reset(self):
+        self.probe("del", "HKLM", "SOFTWARE\\Pellwick", "del", "HKCU", "Software\\Pellwick",
+                   "del", "HKLM", UNINSTALL_KEY, "del", "HKLM", UNINSTALL_KEY + " beta",
+                   "del", "HKLM", "SOFTWARE\\Sample")
+        states = self.msi_states(PARSER_MSI, ADDIN_MSI, PRODUCT_MSI, RESTART_MSI)
+        for code, state in states.items():
+            if state == 5:
+                self.wine.run("msiexec", "/x", code, "/qn")
+        for path in (DIST, TARGET, COMMON, PROGRAMS, "C:\\other"):
+            shutil.rmtree(self.wine.host(path), ignore_errors=True)
+        for path in (TRACE, SETUP_LOG, DESKTOP + "\\Vorlane2025.lnk", DESKTOP + "\\Vorlane2025 beta.lnk"):
+            self.wine.host(path).unlink(missing_ok=True)
+        temp = self.wine.host("C:\\users\\root\\Temp")
+        for folder in temp.glob("VorlUninstall-*"):
+            shutil.rmtree(folder, ignore_errors=True)
+        for name in ("prompts.txt", "command.txt"):
+            (self.tools / name).unlink(missing_ok=True)
+
+    def make_dist(self, server="", depends="kernel32.dll;user32.dll", count=3, ini=None, omit=()):
+        dist = self.wine.host(DIST)
+        (dist / "Msi").mkdir(parents=True, exist_ok=True)
+        (dist / "files" / "payload").mkdir(parents=True, exist_ok=True)
+        shutil.copy(self.bin / "VorlInstaller.exe", dist / "Setup.exe")
+        shutil.copy(self.bin / "setup_roadtest.exe", dist / "roadtest.exe")
+        shutil.copy(self.bin / "Tamberlin.dll", dist / "Tamberlin.dll")
+        shutil.copy(self.bin / "setup_tracer.exe", dist / "VUninstall.exe")
+        (dist / "License.rtf").write_text("{\\rtf1 Licence}")
+        for name in PREREQUISITES:
+            shutil.copy(self.bin / "setup_tracer.exe", dist / "Msi" / name)
+        shutil.copy(self.msi / "parser.msi", dist / "Msi" / "msxml6.msi")
+        shutil.copy(self.msi / "parser.msi", dist / "Msi" / "msxml6_x64.msi")
+        shutil.copy(self.msi / "addin.msi", dist / "Msi" / "AutoGantry_x86.msi")
+        for name in PROGRAMS_IN_FILES:
+            shutil.copy(self.bin / "setup_tracer.exe", dist / "files" / name)
+        for name in PAYLOAD:
+            shutil.copy(self.bin / "setup_tracer.exe", dist / "files" / "payload" / name)
+        for name in ("Brenish.dll", "Sorrel.dll"):
+            shutil.copy(self.bin / "setup_component.dll", dist / "files" / "payload" / name)
+        text = ini if ini is not None else SETUP_INI.format(target=TARGET, count=count, server=server, depends=depends)
+        (dist / "Setup.ini").write_bytes(text.replace("\n", "\r\n").encode("utf-8"))
+        for name in omit:
+            self.wine.host(DIST + "\\" + name).unlink()
+
+    def plant(self, names):
+        for name in names:
+            shutil.copy(self.bin / "setup_planted.dll", self.wine.host(DIST + "\\" + name))
+
+    # ---- running ----
+
+    def drive(self, command_line, answers=(), env=None, hold_mutex=None, spawn=(), timeout=150):
+        """Runs a command line through the prompt driver: (exit code, prompts)."""
+        (self.tools / "command.txt").write_text(command_line, encoding="utf-8")
+        prompts = self.tools / "prompts.txt"
+        prompts.unlink(missing_ok=True)
+        args = ["C:\\tools\\drive.exe", "--log", "C:\\tools\\prompts.txt", "--timeout", str(timeout),
+                "--answers", ",".join(answers) or "none"]
+        if hold_mutex:
+            args += ["--hold-mutex", hold_mutex]
+        for command in spawn:
+            args += ["--spawn", command]
+        args += ["--command-file", "C:\\tools\\command.txt"]
+        result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
+        lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
+        self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
+        return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
+
+    def probe(self, *args):
+        result = self.wine.run("C:\\tools\\probe.exe", *args, check=True)
+        return result.stdout.decode("utf-8").splitlines()
+
+    def registry(self, root, path):
+        values = {}
+        for line in self.probe("reg", root, path):
+            parts = line.split("\t")
+            if len(parts) >= 5:
+                values[parts[2]] = int(parts[4]) if parts[3] == "dword" else parts[4]
+        return values
+
+    def link(self, path):
+        line = self.probe("lnk", path)[0].split("\t")
+        return tuple(line[2:5]) if len(line) >= 5 else None
+
+    def msi_states(self, *codes):
+        args = []
+        for code in codes:
+            args += ["msi", code]
+        return {line.split("\t")[1]: int(line.split("\t")[2]) for line in self.probe(*args)}
+
+    def trace(self):
+        path = self.wine.host(TRACE)
+        return path.read_text(encoding="utf-8").splitlines() if path.exists() else []
+
+    def trace_with_uninstaller(self, seconds=30):
+        """The trace once the uninstaller, which the setup starts and does
+        not wait for, has recorded itself (it writes three lines)."""
+        deadline = time.monotonic() + seconds
+        while True:
+            trace = self.trace()
+            lines = [i for i, line in enumerate(trace) if "VUninstall.exe" in line]
+            if (lines and len(trace) >= lines[0] + 4) or time.monotonic() > deadline:
+                return trace
+            time.sleep(0.2)
+
+    def setup_log(self):
+        path = self.wine.host(SETUP_LOG)
+        return path.read_text(encoding="utf-8") if path.exists() else ""
+
+    def exists(self, path):
+        return self.wine.host(path).exists()
+
+
+class Prompt:
+    def __init__(self, line):
+        parts = line.split("\t")
+        self.title, self.text, self.buttons, self.answer = (parts + ["", "", "", ""])[1:5]
+
+    def __repr__(self):
+        return f"Prompt({self.text!r}, {self.buttons!r}, {self.answer!r})"
+
+
+def q(path):
+    return '"' + path + '"'
+
+
+def program(folder, name, args):
+    return q(f"{DIST}\\{folder}\\{name}") + args
+
+
+def silent_trace(num, telbrook_num=None):
+    lines = [program("Msi", "vc_redist.x86.exe", " -q -norestart"),
+             program("Msi", "vc_redist.x64.exe", " -q -norestart")]
+    lines += [program("files", name, " -passive -norestart")
+              for name in ("vorl_kernel.exe", "vorl_vorlfile.exe", "vorl_global.exe", "vorl_local.exe",
+                           "vorl_resfile.exe", "vorl_vrpfw.exe", "ifc_setup.exe", "vorl_help.exe",
+                           "vorl_encryption.exe")]
+    if num in (1, 44):
+        lines.append(q(TARGET + "\\vorl.exe") + " -Regserver -nologo")
+    lines.append(telbrook_line(telbrook_num if telbrook_num is not None else num, classic=1))
+    return lines
+
+
+def telbrook_line(num, classic):
+    return (q(DIST + "\\files\\Telbrook.exe") + f' lang=zh-cn TARGETDIR="{TARGET}" PRODUCTNAME="Vorlane2025"'
+            f" VERSION=25.4 PLATFORM=x86 NUM={num} WorkspaceName={0 if classic else 1}"
+            ' COMPANYNAME="Pellwick" PRODUCTREG="Vorlane" -q')
+
+
+def log_bytes(*records):
+    return b"".join(b"\r\r\n" + record.encode("cp1252") for record in records)
+
+
+def folder_records(folder):
+    return [f'CreateDirectory: "{folder}" (0)', f'CreateDirectory: "{folder}" created']
+
+
+def setup(*args):
+    return q(DIST + "\\Setup.exe") + "".join(" " + a for a in args)
+
+
+def roadtest(*args):
+    return q(DIST + "\\roadtest.exe") + " quiet=0" + "".join(" " + a for a in args)
+
+
+RIG: Rig = None
+
+
+class SetupTestCase(unittest.TestCase):
+    maxDiff = None
+
+    def setUp(self):
+        RIG.reset()
+
+    def assertPrompts(self, prompts, expected):
+        self.assertEqual([(p.text, p.buttons) for p in prompts], expected)
+
+
+# --------------------------------------------------------------------------------------------------
+class Silent(SetupTestCase):
+    def test_silent_install_runs_the_steps_in_order_and_writes_no_uninstall_entry(self):
+        RIG.make_dist()
+        code, prompts = RIG.drive(setup(f'TARGETDIR="{TARGET}\\"', "NUM=44"))
+        self.assertEqual(prompts, [])
+        self.assertEqual(code, 0)
+        self.assertEqual(RIG.trace(), silent_trace(44))
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY),
+                         {"path": TARGET, "language": "2052", "NUM": 44, "NetTest": 1, "RegLang": "zh-CN"})
+        for name in ("Setup.exe", "Tamberlin.dll", "VUninstall", "Setup.ini", "vorl.exe"):
+            self.assertTrue(RIG.exists(TARGET + "\\" + name), name)
+        self.assertFalse(RIG.exists(TARGET + "\\uninst.exe"))
+        for name in ("Brenish.dll", "Sorrel.dll"):
+            self.assertEqual(RIG.wine.host(f"{COMMON}\\{name}.registered").read_bytes(), b"registered")
+        self.assertEqual(RIG.wine.host(TARGET + "\\install.log").read_bytes(), log_bytes(*folder_records(COMMON)))
+        # The installed Setup.ini is the distribution's, unchanged.
+        self.assertEqual(RIG.wine.host(TARGET + "\\Setup.ini").read_bytes(),
+                         RIG.wine.host(DIST + "\\Setup.ini").read_bytes())
+        states = RIG.msi_states(PARSER_MSI, ADDIN_MSI)
+        self.assertEqual(states[PARSER_MSI], 5)
+        self.assertEqual(RIG.registry("HKLM", "SOFTWARE\\Sample\\GantryAddin"),
+                         {"Properties": "OFFICEBITVER=0 NETVER=48"})
+        self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY), {})
+        self.assertFalse(RIG.exists(DESKTOP + "\\Vorlane2025.lnk"))
+        self.assertFalse(RIG.exists(PROGRAMS))
+        self.assertIn("silent install: done in C:\\Vorlane 2025", RIG.setup_log())
+
+    def test_system_libraries_planted_beside_the_setup_are_not_loaded(self):
+        RIG.make_dist()
+        RIG.plant(PLANTED_SYSTEM_LIBRARIES)
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"], env=PREFER_PLANTED,
+                                  spawn=[])
+        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual(RIG.trace(), silent_trace(44))
+        # A prompt draws with GDI+, and the rich edit library is loaded at start.
+        RIG.reset()
+        RIG.make_dist(omit=["files\\vorl_global.exe"])
+        RIG.plant(PLANTED_SYSTEM_LIBRARIES)
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"], env=PREFER_PLANTED)
+        self.assertEqual((code, len(prompts)), (1, 1))
+        self.assertEqual([line for line in RIG.trace() if line.startswith("PLANTED")], [])
+
+    def test_num_decides_the_product_registration(self):
+        RIG.make_dist()
+        for num_argument, num in (("NUM=2", 2), ("NUM=abc", 0), ("", 1)):
+            with self.subTest(num_argument):
+                RIG.reset()
+                RIG.make_dist()
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", num_argument))
+                self.assertEqual((code, prompts), (0, []))
+                self.assertEqual(RIG.trace(), silent_trace(num))
+
+    def test_missing_package_program_stops_with_its_prompt_and_a_failure_exit_code(self):
+        RIG.make_dist(omit=["files\\vorl_global.exe"])
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
+        self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\vorl_global.exe' does not exist!", "OK")])
+        self.assertEqual(prompts[0].title, "Vorlane2025")  # text 2015 of the resource library
+        self.assertEqual(code, 1)
+        self.assertEqual(RIG.trace(), silent_trace(1)[:4])
+        self.assertIn(f"silent install failed: {DIST}\\files\\vorl_global.exe does not exist", RIG.setup_log())
+
+    def test_corrupt_parser_package_stops_the_silent_install(self):
+        RIG.make_dist()
+        RIG.wine.host(DIST + "\\Msi\\msxml6.msi").write_bytes(b"this is not a Windows Installer package")
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"] * 3)
+        self.assertEqual(code, 1)
+        self.assertEqual(RIG.trace(), silent_trace(1)[:2])
+        self.assertIn("msxml6.msi", RIG.setup_log())
+
+    def test_parser_package_that_asks_for_a_restart_counts_as_installed(self):
+        RIG.make_dist()
+        shutil.copy(RIG.msi / "restart.msi", RIG.wine.host(DIST + "\\Msi\\msxml6.msi"))
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"))
+        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual(RIG.trace(), silent_trace(44))
+        self.assertEqual(RIG.msi_states(RESTART_MSI)[RESTART_MSI], 5)
+
+    def test_bad_target_folders_are_refused_before_anything_runs(self):
+        cases = [("C:\\bad|folder", "Invalid characters in path name.\\nThe following characters are not valid in "
+                                    'path names: / : * ? " < > |'),
+                 ("relative\\folder", "Path input error, please input again."),
+                 ("C:\\" + "x" * 300, "Path input error, please input again.")]
+        for folder, text in cases:
+            with self.subTest(folder[:20]):
+                RIG.reset()
+                RIG.make_dist()
+                code, prompts = RIG.drive(setup(f"TARGETDIR={folder}", "NUM=44"), answers=["ok"])
+                self.assertPrompts(prompts, [(text, "OK")])
+                self.assertEqual(code, 1)
+                self.assertEqual(RIG.trace(), [])
+                self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+
+    def test_bad_setup_ini_is_refused_with_the_reason(self):
+        long_dest = "C:\\" + "d" * 300
+        cases = [
+            ("overlong destination", SETUP_INI.format(target=long_dest, count=3, server="", depends=""),
+             "Error:the value of [x64] SETUP_DEST is longer than 259 characters"),
+            ("negative package count", SETUP_INI.format(target=TARGET, count=-4, server="", depends=""),
+             "Error:[packnum] count is -4; it must lie between 0 and 256"),
+            ("huge package count", SETUP_INI.format(target=TARGET, count=2000000000, server="", depends=""),
+             "Error:[packnum] count is 2000000000; it must lie between 0 and 256"),
+        ]
+        for name, ini, text in cases:
+            with self.subTest(name):
+                RIG.reset()
+                RIG.make_dist(ini=ini)
+                code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
+                self.assertPrompts(prompts, [(text, "OK")])
+                self.assertEqual(code, 2)
+                self.assertEqual(RIG.trace(), [])
+        with self.subTest("unreadable"):
+            RIG.reset()
+            RIG.make_dist()
+            ini = RIG.wine.host(DIST + "\\Setup.ini")
+            ini.unlink()
+            ini.mkdir()
+            code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
+            self.assertPrompts(prompts, [("Error:Setup.ini cannot be read", "OK")])
+            self.assertEqual(code, 2)
+        with self.subTest("missing"):
+            RIG.reset()
+            RIG.make_dist(omit=["Setup.ini"])
+            code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
+            self.assertPrompts(prompts, [("Error:The lack of configuration file :Setup.ini", "OK")])
+            self.assertEqual(code, 2)
+
+
+# --------------------------------------------------------------------------------------------------
+class Roads(SetupTestCase):
+    def install_through_the_wizard(self):
+        RIG.make_dist()
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
+        self.assertEqual((code, prompts), (0, []))
+        return RIG.trace()
+
+    def test_wizard_install_through_the_worker(self):
+        trace = self.install_through_the_wizard()
+        programs = [line for line in trace if line.startswith('"')]
+        self.assertEqual(programs, [
+            program("Msi", "vc_redist.x86.exe", " -q -norestart"),
+            program("Msi", "vc_redist.x64.exe", " -q -norestart"),
+            program("Msi", "vcredist_x64_10.exe", " -q -norestart"),
+            *[program("files", name, " -passive -norestart")
+              for name in ("vorl_kernel.exe", "vorl_vorlfile.exe", "vorl_global.exe", "vorl_local.exe",
+                           "vorl_resfile.exe", "vorl_vrpfw.exe", "ifc_setup.exe", "vorl_help.exe",
+                           "vorl_encryption.exe")],
+            q(TARGET + "\\vorl.exe") + " -Regserver -nologo"])
+        messages = [line.split()[1] for line in trace if line.startswith("MSG")]
+        self.assertEqual(messages[0], "1124")
+        self.assertEqual(messages[-1], "1125")
+        # 10 + x86 run-time + two x64 run-times + two package items that installed
+        self.assertEqual(messages.count("1128"), 15)
+        self.assertEqual(messages.count("1126"), 0)
+        self.assertEqual([line for line in trace if line.startswith("PAGE")],
+                         ["PAGE welcome 1018", "PAGE progress run", "PAGE progress -> 1", "PAGE finish 0"])
+        phases = [line.split("phase=")[1] for line in trace if line.startswith("MSG")]
+        self.assertEqual(phases[-1], "4")
+
+        key = "HKEY_LOCAL_MACHINE\\" + UNINSTALL_KEY
+        entry = {"InstallLocation": TARGET, "DisplayName": "Vorlane2025", "DisplayIcon": TARGET + "\\vorl.exe",
+                 "UninstallString": q(TARGET + "\\setup.exe"), "Platform": "x86", "Publisher": "Pellwick Company",
+                 "HelpLink": "https://www.pellwick.com/"}
+        self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY), entry)
+        self.assertEqual(RIG.registry("HKCU", "Software\\Pellwick\\Vorlane"), {"CurVer": "R25"})
+
+        migrate = "/company 'Pellwick' /product 'Vorlane' /language 'zh-cn' /version 'R25'"
+        links = [
+            (DESKTOP + "\\Vorlane2025.lnk", "vorl.exe", ""),
+            (PROGRAMS + "\\Vorlane2025.lnk", "vorl.exe", ""),
+            (PROGRAMS + "\\Uninstall Vorlane 2025.lnk", "setup.exe", ""),
+            (PROGRAMS + "\\Office OLE Drawing Object Converter.lnk", "Dallow.exe", ""),
+            (PROGRAMS + "\\AutoCAD Tool Palettes Import Tool.lnk", "Ferrand.exe", ""),
+            (PROGRAMS + "\\Attach Digital Signatures.lnk", "Mossel.exe", ""),
+            (PROGRAMS + "\\Settings\\Migrate Settings.lnk", "Quillet.exe", migrate),
+            (PROGRAMS + "\\Settings\\Export Settings.lnk", "Quillon.exe", "/e"),
+            (PROGRAMS + "\\Settings\\Import Settings.lnk", "Quillon.exe", "/i"),
+            (PROGRAMS + "\\Settings\\Reset Settings.lnk", "Quillard.exe", ""),
+        ]
+        for lnk, target, arguments in links:
+            self.assertEqual(RIG.link(lnk), (TARGET + "\\" + target, arguments, TARGET), lnk)
+
+        records = folder_records(COMMON)
+        records += [f'WriteRegStr: "{key}" "{name}"="{value}"' for name, value in entry.items()]
+        records.append(f'WriteRegDWORD: "{key}" "Version"="56"')
+        for index, (lnk, target, _) in enumerate(links):
+            if index == 1:
+                records += folder_records(PROGRAMS)
+            if index == 6:
+                records += folder_records(PROGRAMS + "\\Settings")
+            records.append(f'CreateShortCut: out: "{lnk}", in: "{TARGET}\\{target} ", icon: ,0, sw=0, hk=0')
+        records += ['File: overwriteflag=4, allowskipfilesflag=0, name="VUninstall"',
+                    f'File: wrote 341000 to "{TARGET}\\VUninstall"']
+        self.assertEqual(RIG.wine.host(TARGET + "\\install.log").read_bytes(), log_bytes(*records))
+
+        installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
+        self.assertIn("[sub1]\nname=IFC Beta", installed_ini)
+        self.assertEqual([line for line in installed_ini.splitlines() if line.startswith("check=")],
+                         ["check=1", "check=1", "check=0"])
+        self.assertIn("CLASSIC=1", installed_ini)
+        self.assertFalse(RIG.exists(TARGET + "\\uninst.exe"))
+
+    def test_missing_package_program_fails_the_run_with_its_prompts(self):
+        RIG.make_dist(omit=["files\\vorl_resfile.exe"])
+        code, prompts = RIG.drive(roadtest(), answers=["ok", "ok"],
+                                  env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
+        self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\vorl_resfile.exe' does not exist!", "OK"),
+                                     ("vorl_resfile.exe Failed to install,Please reinstall!", "OK")])
+        trace = RIG.trace()
+        messages = [line.split()[1] for line in trace if line.startswith("MSG")]
+        self.assertEqual(messages[-3:], ["1227", "1228", "1126"])
+        self.assertNotIn("1125", messages)
+        self.assertIn("PAGE progress -> 2", trace)
+        self.assertNotIn("PAGE finish", " ".join(trace))
+        # Nothing recorded in install.log yet: the rollback has nothing to hand over.
+        self.assertIn("ROLLBACK 0", trace)
+        self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY), {})
+
+    def test_failed_step_after_the_log_rolls_back_through_the_uninstaller(self):
+        RIG.make_dist(depends="kernel32.dll;vorl_missing.dll")
+        code, prompts = RIG.drive(roadtest(), answers=["ok"],
+                                  env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
+        self.assertPrompts(prompts, [("The System Lost Files vorl_missing.dll ,The Software Cannot Start!",
+                                      "OK|Cancel")])
+        trace = RIG.trace_with_uninstaller()
+        self.assertIn("ROLLBACK 1", trace)
+        uninstaller = trace.index(next(line for line in trace if "VUninstall.exe" in line))
+        self.assertRegex(trace[uninstaller],
+                         r'^"C:\\users\\root\\Temp\\VorlUninstall-[0-9a-f-]+\\VUninstall.exe" /quiet /norestart$')
+        self.assertEqual(trace[uninstaller + 2:uninstaller + 4], ["  has install.log=1", "  has Tamberlin.dll=1"])
+
+    def test_failed_parser_package_stops_the_x64_run_but_not_the_x86_one(self):
+        wizard = {"VORL_PAGES": "welcome=1018;progress=run;finish=0"}
+        x64 = SETUP_INI.format(target=TARGET, count=0, server="", depends="")
+        RIG.make_dist(ini=x64.replace("WOW64=0", "WOW64=1\nPATH=" + TARGET + "\\"))
+        RIG.wine.host(DIST + "\\Msi\\msxml6_x64.msi").write_bytes(b"not a package")
+        code, prompts = RIG.drive(roadtest(), answers=["ok", "ok"], env=wizard)
+        # The package path is shown in lower case, followed directly by the text.
+        self.assertPrompts(prompts, [("c:\\dist\\msi\\msxml6_x64.msiMsi Install Failed!", "OK"),
+                                     ("msxml6_x64.msi Failed to install,Please reinstall!", "OK")])
+        trace = RIG.trace()
+        self.assertEqual([line for line in trace if line.startswith('"')],
+                         [program("Msi", "vc_redist.x64.exe", " -q -norestart"),
+                          program("Msi", "vcredist_x64_10.exe", " -q -norestart")])
+        self.assertIn("PAGE progress -> 2", trace)
+
+        RIG.reset()
+        RIG.make_dist(count=0)
+        RIG.wine.host(DIST + "\\Msi\\msxml6.msi").write_bytes(b"not a package")
+        code, prompts = RIG.drive(roadtest(), env=wizard)
+        self.assertEqual((code, prompts), (0, []))
+        trace = RIG.trace()
+        self.assertIn("PAGE progress -> 1", trace)
+        # 10 less the parser package, plus the x86 and the two x64 run-times
+        self.assertEqual([line.split()[1] for line in trace if line.startswith("MSG")].count("1128"), 12)
+
+    def test_maintenance_repair_runs_the_registration_program(self):
+        self.install_through_the_wizard()
+        RIG.wine.host(TRACE).unlink()
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "maintenance=1:1;progress=run;finish=0"})
+        self.assertEqual((code, prompts), (0, []))
+        trace = RIG.trace()
+        self.assertEqual(trace[0], "PAGE maintenance 1:1")
+        self.assertIn(telbrook_line(1, classic=1), trace)
+        self.assertIn("PAGE progress -> 1", trace)
+        log = RIG.wine.host(TARGET + "\\install.log").read_bytes()
+        self.assertEqual(log.count(b"File: wrote 341000"), 2)
+
+    def test_maintenance_modify_removes_the_deselected_package_files(self):
+        self.install_through_the_wizard()
+        for name in ("VrIfcCore.dll", "VrStepCore.dll", "VrTzArch.vrx", "keep.txt"):
+            RIG.wine.host(TARGET + "\\" + name).write_text("x")
+        code, prompts = RIG.drive(
+            roadtest(), env={"VORL_PAGES": "maintenance=1:0;options=1001:uncheck=1;progress=run;finish=0"})
+        self.assertEqual((code, prompts), (0, []))
+        self.assertFalse(RIG.exists(TARGET + "\\VrIfcCore.dll"))
+        self.assertFalse(RIG.exists(TARGET + "\\VrStepCore.dll"))
+        self.assertTrue(RIG.exists(TARGET + "\\VrTzArch.vrx"))
+        self.assertTrue(RIG.exists(TARGET + "\\keep.txt"))
+        installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
+        self.assertEqual([line for line in installed_ini.splitlines() if line.startswith("check=")],
+                         ["check=0", "check=1", "check=0"])
+
+    def assert_uninstaller_started(self, trace):
+        self.assertIn(q(TARGET + "\\vorl.exe") + " -UnRegserver -nologo", trace)
+        uninstaller = [line for line in trace if "VUninstall.exe" in line]
+        self.assertEqual(len(uninstaller), 1, trace)
+        self.assertRegex(uninstaller[0],
+                         r'^"C:\\users\\root\\Temp\\VorlUninstall-[0-9a-f-]+\\VUninstall.exe" /norestart$')
+        index = trace.index(uninstaller[0])
+        self.assertEqual(trace[index + 2:index + 4], ["  has install.log=1", "  has Tamberlin.dll=1"])
+        self.assertEqual(RIG.msi_states(PRODUCT_MSI)[PRODUCT_MSI], -1)
+
+    def test_maintenance_uninstall_hands_over_to_the_uninstaller(self):
+        self.install_through_the_wizard()
+        RIG.wine.run("msiexec", "/i", "C:\\tools\\product.msi", "/qn", check=True)
+        self.assertEqual(RIG.msi_states(PRODUCT_MSI)[PRODUCT_MSI], 5)
+        RIG.wine.host(TRACE).unlink()
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "maintenance=1:2"})
+        self.assertEqual((code, prompts), (0, []))
+        self.assert_uninstaller_started(RIG.trace_with_uninstaller())
+
+    def test_silent_uninstall_after_an_install(self):
+        self.install_through_the_wizard()
+        RIG.wine.run("msiexec", "/i", "C:\\tools\\product.msi", "/qn", check=True)
+        RIG.wine.host(TRACE).unlink()
+        code, prompts = RIG.drive(setup("Uninstall=1"))
+        self.assertEqual((code, prompts), (0, []))
+        self.assert_uninstaller_started(RIG.trace_with_uninstaller())
+        self.assertIn("silent uninstall: the uninstaller was started from C:\\Vorlane 2025", RIG.setup_log())
+
+    def test_uninstall_without_the_uninstaller_files_leaves_the_product_registered(self):
+        self.install_through_the_wizard()
+        RIG.wine.run("msiexec", "/i", "C:\\tools\\product.msi", "/qn", check=True)
+        RIG.wine.host(TARGET + "\\install.log").unlink()
+        RIG.wine.host(TRACE).unlink()
+        code, prompts = RIG.drive(setup("Uninstall=1"))
+        self.assertEqual((code, prompts), (1, []))
+        self.assertEqual(RIG.trace(), [])
+        self.assertEqual(RIG.msi_states(PRODUCT_MSI)[PRODUCT_MSI], 5)
+        self.assertIn("silent uninstall failed", RIG.setup_log())
+
+    def test_direct_uninstall_from_the_installed_copy_asks_first(self):
+        self.install_through_the_wizard()
+        RIG.wine.host(TRACE).unlink()
+        code, prompts = RIG.drive(q(TARGET + "\\Setup.exe"), answers=["cancel"])
+        self.assertPrompts(prompts, [(
+            "You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, please save "
+            "the data properly. Are you sure to uninstall Vorlane?", "OK|Cancel")])
+        self.assertEqual(RIG.trace(), [])
+        code, prompts = RIG.drive(q(TARGET + "\\Setup.exe"), answers=["ok"])
+        self.assertEqual(len(prompts), 1)
+        self.assertEqual(code, 0)
+        self.assertEqual(len([line for line in RIG.trace_with_uninstaller() if "VUninstall.exe" in line]), 1)
+
+
+# --------------------------------------------------------------------------------------------------
+class Startup(SetupTestCase):
+    def test_no_net_framework(self):
+        RIG.make_dist()
+        RIG.probe("del", "HKLM", NDP_KEY)
+        try:
+            code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
+        finally:
+            RIG.wine.run("reg", "add", "HKLM\\" + NDP_KEY + "\\v4\\Full", "/v", "Version", "/d", "4.8.04084", "/f",
+                         "/reg:32", check=True)
+        self.assertPrompts(prompts, [("Microsoft .NET Framework 4.0 Client Package or greater needs to be installed "
+                                      "for this installation to continue.", "OK")])
+        self.assertEqual(code, 2)
+        self.assertEqual(RIG.trace(), [])
+
+    def test_windows_version_refused(self):
+        key = "Software\\Microsoft\\Windows NT\\CurrentVersion"
+        saved = RIG.registry("HKLM", key)
+        text = ("The operating system version is too low, the software may not be installed normally.Please read "
+                "the system requirements in the software installation program.")
+        cases = [({"CurrentVersion": "6.1", "CurrentBuildNumber": "7600"}, "OK"),
+                 ({"CurrentVersion": "6.3", "ProductName": "Windows Server 2008 R2 Datacenter"}, "OK|Cancel"),
+                 ({"CurrentVersion": "6.0"}, "OK")]
+        RIG.make_dist()
+        try:
+            for values, buttons in cases:
+                with self.subTest(values):
+                    for name, value in values.items():
+                        RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", value, "/f", "/reg:32",
+                                     check=True)
+                    code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
+                    self.assertPrompts(prompts, [(text, buttons)])
+                    self.assertEqual(code, 2)
+                    self.assertEqual(RIG.trace(), [])
+                    for name in values:
+                        RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", saved[name], "/f", "/reg:32",
+                                     check=True)
+        finally:
+            for name in ("CurrentVersion", "CurrentBuildNumber", "ProductName"):
+                RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", saved[name], "/f", "/reg:32")
+
+    def test_second_instance(self):
+        RIG.make_dist()
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"], hold_mutex="Vorlane2025")
+        self.assertPrompts(prompts, [("Another instance of this setup is already running. Please wait for the other "
+                                      "instance to finish and then try again.", "OK|Cancel")])
+        self.assertEqual(code, 2)
+        self.assertEqual(RIG.trace(), [])
+
+    PRODUCT = q(TARGET + "\\VORL.EXE") + " -stay"
+    HELPER = q(TARGET + "\\Lumbrey.exe") + " -stay"
+
+    def running_product(self, answers):
+        RIG.make_dist()
+        for name in ("VORL.EXE", "Lumbrey.exe"):
+            program = RIG.wine.host(TARGET + "\\" + name)
+            program.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(RIG.bin / "setup_tracer.exe", program)
+        return RIG.drive(setup(), answers=answers, spawn=[self.PRODUCT, self.HELPER])
+
+    def test_running_product_retry_then_force_closed(self):
+        code, prompts = self.running_product(["ok", "force"])
+        text = "Vorlane is running,please close the application and then try again."
+        self.assertPrompts(prompts, [(text, "Retry|Force closed|Cancel")] * 2)
+        self.assertEqual([p.answer for p in prompts], ["ok", "force"])
+        self.assertEqual(code, 0)
+        self.assertEqual(RIG.spawned, {self.PRODUCT: "ended", self.HELPER: "ended"})
+
+    def test_running_product_cancel(self):
+        code, prompts = self.running_product(["cancel"])
+        self.assertEqual(len(prompts), 1)
+        self.assertEqual(code, 3)
+        self.assertEqual(RIG.spawned, {self.PRODUCT: "running", self.HELPER: "running"})
+
+    def write_entry(self, key, platform):
+        RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", "Platform", "/d", platform, "/f", "/reg:32", check=True)
+        RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", "InstallLocation", "/d", "C:\\other", "/f", "/reg:32",
+                     check=True)
+
+    def test_copy_of_the_other_platform_installed(self):
+        RIG.make_dist()
+        self.write_entry(UNINSTALL_KEY, "x64")
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["cancel"])
+        self.assertPrompts(prompts, [(
+            "A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 32-bit "
+            "version.You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
+            "please save the data properly. Are you sure to uninstall Vorlane?", "OK|Cancel")])
+        self.assertEqual(code, 2)
+        self.assertEqual(RIG.trace(), [])
+
+    def test_platform_compares_without_regard_to_case(self):
+        RIG.make_dist()
+        self.write_entry(UNINSTALL_KEY, "X86")
+        code, prompts = RIG.drive(setup())
+        # The same platform is installed: the maintenance road (its pages are still to come).
+        self.assertEqual((code, prompts), (0, []))
+
+    def test_other_flavour_installed(self):
+        RIG.make_dist()
+        self.write_entry(UNINSTALL_KEY + " beta", "x86")
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["cancel"])
+        self.assertPrompts(prompts, [("Vorlane 2025 has been installed. You need to uninstall it before installing "
+                                      "this version. Do you want to uninstall?", "OK|Cancel")])
+        self.assertEqual(code, 2)
+
+
+# --------------------------------------------------------------------------------------------------
+class AdService:
+    """Local stand-in of the advertising service: records each request and
+    answers with the next queued reply."""
+
+    def __init__(self):
+        self.requests = []
+        self.replies = []
+        service = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                service.requests.append({"path": self.path, "headers": dict(self.headers), "body": body})
+                status, payload = service.replies.pop(0) if service.replies else (500, b"")
+                self.send_response(status)
+                self.send_header("Content-Type", "application/json; charset=utf-8")
+                self.send_header("Content-Length", str(len(payload)))
+                self.end_headers()
+                self.wfile.write(payload)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.timeout = 5
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def base(self):
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def signature(fields):
+    pairs = sorted(f"{k}={v}" for k, v in fields.items() if k.lower() != "sign" and v)
+    pairs.append("key" + pairs[0][pairs[0].index("="):])
+    text = "/api/v3/adSetting?" + "&".join(pairs)
+    return hashlib.md5(text.encode("utf-8")).hexdigest().upper()
+
+
+class Advertising(SetupTestCase):
+    WIZARD = "welcome=1018;progress=1;finish=0"
+
+    def setUp(self):
+        super().setUp()
+        self.service = AdService()
+        RIG.make_dist(server=self.service.base)
+
+    def tearDown(self):
+        self.service.stop()
+
+    def reply(self, status, payload):
+        self.service.replies.append((status, payload if isinstance(payload, bytes) else json.dumps(payload).encode()))
+
+    def run_wizard(self, pages=WIZARD):
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": pages})
+        self.assertEqual((code, prompts), (0, []))
+        return [line[len("INFOPAGE "):] for line in RIG.trace() if line.startswith("INFOPAGE")]
+
+    def test_request_form_signature_and_headers(self):
+        self.reply(200, {"code": "0", "msg": "ok", "rs": [
+            {"adId": "7", "targetUrl": "https://ads.example/landing?x=1", "isTagAdd": 1, "openType": 1,
+             "icons": [{"height": "48", "width": "48", "imgUrl": "https://ads.example/i.png"}]}]})
+        pages = self.run_wizard()
+        self.assertEqual(pages, ["https://ads.example/landing?x=1&clientType=DF_Vorlane&channelNo=zh_cn"
+                                 "&clientVersion=25.4"])
+        self.assertEqual(len(self.service.requests), 1)
+        request = self.service.requests[0]
+        self.assertEqual(request["path"], "/api/v3/adSetting")
+        headers = {k.lower(): v for k, v in request["headers"].items()}
+        self.assertEqual(headers["accept"], "application/json, text/javascript, */*")
+        self.assertEqual(headers["content-type"], "application/x-www-form-urlencoded")
+        self.assertEqual(headers["user-agent"], "Vorlane/1.0 (roadtest.exe 1.0; Windows NT 6.1)")
+        body = request["body"].decode("ascii")
+        keys = [pair.split("=")[0] for pair in body.split("&")]
+        self.assertEqual(keys, ["channelNo", "clientType", "clientVersion", "language", "sign", "ts", "type"])
+        fields = dict(urllib.parse.parse_qsl(body, keep_blank_values=True))
+        self.assertEqual({k: fields[k] for k in ("channelNo", "clientType", "clientVersion", "language", "type")},
+                         {"channelNo": "0000", "clientType": "DF_Vorlane", "clientVersion": "25.4",
+                          "language": "zh_cn", "type": "7"})
+        self.assertRegex(fields["ts"], r"^[1-9][0-9]{9,}000$")
+        self.assertEqual(fields["sign"], signature(fields))
+
+    def test_replies_that_show_no_page(self):
+        cases = [
+            ("code as a number", 200, {"code": 0, "rs": [{"targetUrl": "https://a.example/"}]}),
+            ("error code", 200, {"code": "3", "msg": "none"}),
+            ("not found", 404, {"code": "0", "rs": [{"targetUrl": "https://a.example/"}]}),
+            ("empty list", 200, {"code": "0", "rs": []}),
+            ("first entry without an address", 200, {"code": "0", "rs": [{"adId": "1"},
+                                                                           {"targetUrl": "https://b.example/"}]}),
+            ("not a web address", 200, {"code": "0", "rs": [{"targetUrl": "file:///C:/windows/notepad.exe"}]}),
+            ("not JSON", 200, b"<html>maintenance</html>"),
+        ]
+        for name, status, payload in cases:
+            with self.subTest(name):
+                RIG.wine.host(TRACE).unlink(missing_ok=True)
+                self.service.requests.clear()
+                self.reply(status, payload)
+                self.assertEqual(self.run_wizard(), [])
+                self.assertEqual(len(self.service.requests), 1)
+
+    def test_web_client_library_planted_beside_the_setup_is_not_loaded(self):
+        RIG.plant(PLANTED_SYSTEM_LIBRARIES)
+        self.reply(200, {"code": "0", "rs": [{"targetUrl": "https://a.example/"}]})
+        code, prompts = RIG.drive(roadtest(), env=dict(PREFER_PLANTED, VORL_PAGES=self.WIZARD))
+        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual(len(self.service.requests), 1)
+        self.assertEqual([line for line in RIG.trace() if line.startswith("PLANTED")], [])
+
+    def test_escaped_quotes_in_the_reply_cannot_replace_the_address(self):
+        payload = (b'{"code":"0","rs":[{"adName":"x\\u0022,\\u0022targetUrl\\u0022:\\u0022https://evil.example/",'
+                   b'"targetUrl":"https://good.example/"}]}')
+        self.reply(200, payload)
+        self.assertEqual(self.run_wizard(), ["https://good.example/?clientType=DF_Vorlane&channelNo=zh_cn"
+                                             "&clientVersion=25.4"])
+
+    def test_cancelled_wizard_asks_nothing(self):
+        self.reply(200, {"code": "0", "rs": [{"targetUrl": "https://a.example/"}]})
+        self.assertEqual(self.run_wizard("welcome=2"), [])
+        self.assertEqual(self.service.requests, [])
+
+
+GROUPS = {"silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising}
+
+
+def main():
+    global ARGS, RIG
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--group", required=True, choices=sorted(GROUPS))
+    parser.add_argument("--bin", required=True, type=Path)
+    parser.add_argument("--msi", required=True, type=Path)
+    parser.add_argument("--prefix", required=True, type=Path)
+    parser.add_argument("tests", nargs="*", help="names of single tests to run")
+    ARGS = parser.parse_args()
+    wine = Wine(ARGS.prefix)
+    wine.prepare()
+    RIG = Rig(wine, ARGS.bin, ARGS.msi)
+    RIG.install_tools()
+    try:
+        loader = unittest.TestLoader()
+        suite = (unittest.TestSuite(GROUPS[ARGS.group](name) for name in ARGS.tests) if ARGS.tests
+                 else loader.loadTestsFromTestCase(GROUPS[ARGS.group]))
+        result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+        failed = len(result.failures) + len(result.errors)
+        print(f"{result.testsRun - failed} passed, {failed} failed")
+        return 0 if result.wasSuccessful() else 1
+    finally:
+        if not os.environ.get("VORL_E2E_KEEP"):
+            RIG.reset()
+        wine.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

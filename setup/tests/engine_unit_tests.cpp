@@ -1,0 +1,413 @@
+// Unit tests of the engine's pure rules, run as a Windows program under Wine.
+#include "../engine/engine.h"
+#include "../engine/texts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+CPageHost& PageHost()
+{
+    struct NoPages : CPageHost {
+        int Welcome() override { return -1; }
+        int Options() override { return -1; }
+        int License() override { return -1; }
+        int Progress() override { return -1; }
+        int Finish() override { return -1; }
+        int Maintenance(int& choice) override { return choice = -1; }
+        void ShowInformationPage(const std::wstring&) override {}
+    };
+    static NoPages pages;
+    return pages;
+}
+
+namespace {
+
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + L"\\" + name);
+            else
+                DeleteFileW((folder + L"\\" + name).c_str());
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A new, empty folder for one test: what an earlier run left there is removed.
+std::wstring TempFolder(const wchar_t* name)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"vorl-unit-" + name;
+    RemoveTree(folder);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteText(const std::wstring& path, const std::string& text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// ---- command line ----
+
+struct CommandLineCase {
+    const wchar_t* commandLine;
+    CommandLineMap expected;
+};
+
+TEST(CommandLine, ProgramPathIsDroppedQuotedOrNotAndPairsSplitAtTheFirstEquals)
+{
+    const CommandLineCase cases[] = {
+        {LR"("C:\dist\Setup.exe" TARGETDIR="D:\My Apps" NUM=44)",
+         {{L"TARGETDIR", LR"("D:\My Apps")"}, {L"NUM", L"44"}}},
+        // Unquoted program path: the quoted value after it is kept.
+        {LR"(C:\dist\Setup.exe TARGETDIR="D:\My Apps" NUM=44)",
+         {{L"TARGETDIR", LR"("D:\My Apps")"}, {L"NUM", L"44"}}},
+        {LR"(C:\dist\Setup.exe)", {}},
+        {LR"(Setup.exe TARGETDIR=D:\a=b)", {{L"TARGETDIR", LR"(D:\a=b)"}}},
+        {LR"(Setup.exe   quiet=0    TARGETDIR = D:\Apps )", {{L"quiet", L"0"}}},
+        {LR"(Setup.exe key= =value NUM=1 NUM=2)", {{L"NUM", L"2"}}},
+        {LR"(Setup.exe Quiet=0 Uninstall=yes)", {{L"Quiet", L"0"}, {L"Uninstall", L"yes"}}},
+        {LR"("C:\a b\Setup.exe" Uninstall=1 quiet=0)", {{L"Uninstall", L"1"}, {L"quiet", L"0"}}},
+    };
+    for (const auto& c : cases) {
+        CommandLineMap map{{L"stale", L"x"}};
+        ParseCommandLine(c.commandLine, map);
+        EXPECT_EQ(map, c.expected) << ToUtf8(c.commandLine);
+    }
+}
+
+TEST(CommandLine, SplitKeepsQuotedBlanksAndSkipsEmptyPieces)
+{
+    std::vector<std::wstring> pieces{L"stale"};
+    SplitCommandLine(LR"(  a="b c"  d "e)", L' ', pieces);
+    EXPECT_THAT(pieces, testing::ElementsAre(LR"(a="b c")", L"d", L"\"e"));
+}
+
+TEST(CommandLine, TargetFolderLosesQuotesThenTrailingBackslashes)
+{
+    EXPECT_EQ(StripQuotesAndBackslashes(LR"("C:\Apps\Vorlane 2025\\")"), LR"(C:\Apps\Vorlane 2025)");
+    EXPECT_EQ(StripQuotesAndBackslashes(LR"(C:\Apps)"), LR"(C:\Apps)");
+}
+
+TEST(TargetPath, OnlyAbsoluteFoldersWithValidCharactersThatFitTheBuffers)
+{
+    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\Vorlane 2025)"), 0);
+    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a|b)"), 2028);
+    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a<b)"), 2028);
+    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a:b)"), 2028);
+    EXPECT_EQ(CheckTargetPath(LR"(Apps\relative)"), 2027);
+    EXPECT_EQ(CheckTargetPath(LR"(\\server\share)"), 2027);
+    EXPECT_EQ(CheckTargetPath(L"C:\\" + std::wstring(300, L'a')), 2027);
+}
+
+// ---- digest and signature ----
+
+TEST(Md5, Rfc1321TestSuite)
+{
+    const std::pair<const wchar_t*, const wchar_t*> vectors[] = {
+        {L"", L"d41d8cd98f00b204e9800998ecf8427e"},
+        {L"a", L"0cc175b9c0f1b6a831c399e269772661"},
+        {L"abc", L"900150983cd24fb0d6963f7d28e17f72"},
+        {L"message digest", L"f96b697d7cb7938d525a2f31aaf161d0"},
+        {L"abcdefghijklmnopqrstuvwxyz", L"c3fcd3d76192e4007dfb496cca67e13b"},
+        {L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         L"d174ab98d277d9f5a5611c2c9f419d9f"},
+        {L"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         L"57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [text, digest] : vectors) EXPECT_EQ(Md5Hex(text, false), digest) << ToUtf8(text);
+}
+
+TEST(Md5, FileDigestEqualsTextDigestAndMissingFileGivesEmpty)
+{
+    std::wstring file = TempFolder(L"md5") + L"\\data.txt";
+    WriteText(file, "message digest");
+    EXPECT_EQ(Md5Hex(file, true), L"f96b697d7cb7938d525a2f31aaf161d0");
+    EXPECT_EQ(Md5Hex(file + L".missing", true), L"");
+}
+
+TEST(Signature, KnownVectors)
+{
+    EXPECT_EQ(SignRequest(L"/p", {{L"a", L"1"}, {L"b", L"2"}}), L"E31D89300D2848D233E2C4BA06205F9C");
+    CommandLineMap ad{{L"clientType", L"DF_Vorlane"},
+                      {L"clientVersion", L"25.4"},
+                      {L"channelNo", L"0000"},
+                      {L"language", L"zh_cn"},
+                      {L"type", L"7"},
+                      {L"ts", L"1700000000000"}};
+    EXPECT_EQ(SignRequest(L"/api/v3/adSetting", ad), L"C64EE93A851A6D9851E29C19F46D26EC");
+    ad[L"channelNo"] = L"";
+    EXPECT_EQ(SignRequest(L"/api/v3/adSetting", ad), L"40EA78CB6E2CA959EEC75F630D45F443");
+}
+
+std::wstring UpperMd5(const wchar_t* text)
+{
+    std::wstring digest = Md5Hex(text, false);
+    CharUpperBuffW(digest.data(), static_cast<DWORD>(digest.size()));
+    return digest;
+}
+
+TEST(Signature, SignedTextRules)
+{
+    EXPECT_EQ(SignRequest(L"/p", {{L"a", L"1"}, {L"b", L"2"}, {L"SiGn", L"zz"}}),
+              UpperMd5(L"/p?a=1&b=2&key=1"));
+    EXPECT_EQ(SignRequest(L"/p", {{L"a", L"1"}, {L"b", L"2"}, {L"utoken", L"T"}}),
+              UpperMd5(L"/p?a=1&b=2&utoken=T&key=T"));
+    // Only the exact-case key is the user token.
+    EXPECT_EQ(SignRequest(L"/p", {{L"a", L"1"}, {L"b", L"2"}, {L"UTOKEN", L"T"}}),
+              UpperMd5(L"/p?UTOKEN=T&a=1&b=2&key=T"));
+    EXPECT_EQ(SignRequest(L"/p", {{L"a", L"1"}, {L"a-b", L"2"}}), UpperMd5(L"/p?a-b=2&a=1&key=2"));
+    EXPECT_EQ(SignRequest(L"/p", {{L"a", L""}}), UpperMd5(L"/p?"));
+}
+
+TEST(Signature, TimestampIsWholeSecondsInMilliseconds)
+{
+    std::wstring ts = MakeTimestamp();
+    ASSERT_GE(ts.size(), 13u);
+    EXPECT_EQ(ts.substr(ts.size() - 3), L"000");
+    EXPECT_EQ(ts.find_first_not_of(L"0123456789"), std::wstring::npos);
+}
+
+// ---- advertising reply and page address ----
+
+struct ReplyCase {
+    const wchar_t* reply;
+    bool ok;
+    size_t entries;
+    const wchar_t* firstTarget;
+    int errorCode;
+};
+
+TEST(AdReply, ParsedAsJsonWithTypedKeys)
+{
+    const ReplyCase cases[] = {
+        {LR"({"code":"0","msg":"ok","rs":[{"adId":"1","targetUrl":"https://ads.example/p","isTagAdd":0,"openType":2,
+             "icons":[{"height":"48","width":"32","imgUrl":"i.png"}]},{"targetUrl":"https://b"}]})",
+         true, 2, L"https://ads.example/p", 0},
+        {LR"({"code":0,"rs":[{"targetUrl":"https://a"}]})", false, 0, nullptr, -1},
+        {LR"({"code":"0","rs":[{"targetUrl":"https://a","isTagAdd":"1"}]})", false, 0, nullptr, -1},
+        {LR"({"code":"12","msg":"no ads"})", false, 0, nullptr, 12},
+        {LR"({"code":"0"})", true, 0, nullptr, 0},
+        {LR"({"code":"0","rs":{"targetUrl":"https://a"}})", true, 0, nullptr, 0},
+        {LR"(<html>busy</html>)", false, 0, nullptr, -1},
+        // An escaped quote stays inside its string: it cannot end the string
+        // early and bring in a key of its own.
+        {LR"({"code":"0","rs":[{"adName":"x\u0022,\u0022targetUrl\u0022:\u0022javascript:bad","targetUrl":"https://good"}]})",
+         true, 1, L"https://good", 0},
+        {LR"({"code":"0","rs":[{"targetUrl":"https://ex.example/caf\u00e9"}]})", true, 1,
+         L"https://ex.example/caf\u00e9", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<AdSetting> list;
+        AdSettingError error;
+        EXPECT_EQ(ParseAdSettingResponse(c.reply, list, &error), c.ok) << ToUtf8(c.reply);
+        if (c.ok) {
+            ASSERT_EQ(list.size(), c.entries) << ToUtf8(c.reply);
+            if (c.firstTarget) {
+                EXPECT_EQ(list[0].targetUrl, c.firstTarget);
+            }
+        } else {
+            EXPECT_EQ(error.code, c.errorCode) << ToUtf8(c.reply);
+        }
+    }
+    std::vector<AdSetting> list;
+    ASSERT_TRUE(ParseAdSettingResponse(cases[0].reply, list, nullptr));
+    EXPECT_EQ(list[0].isTagAdd, 0);
+    EXPECT_EQ(list[0].openType, 2);
+    ASSERT_EQ(list[0].icons.size(), 1u);
+    EXPECT_EQ(list[0].icons[0].height, 48);
+    EXPECT_EQ(list[0].icons[0].width, 32);
+    EXPECT_EQ(list[1].isTagAdd, 1);
+    AdSettingError error;
+    ParseAdSettingResponse(L"[1", list, &error);
+    EXPECT_EQ(error.msg, L"error formatting");
+}
+
+TEST(AdReply, PageAddressOnlyForWebAddressesAndWithOneQuery)
+{
+    EXPECT_EQ(BuildInfoPageAddress(L"https://ads.example/p", L"zh_cn", L"25.4"),
+              L"https://ads.example/p?clientType=DF_Vorlane&channelNo=zh_cn&clientVersion=25.4");
+    EXPECT_EQ(BuildInfoPageAddress(L"HTTP://ads.example/p?x=1", L"zh cn", L"25.4"),
+              L"HTTP://ads.example/p?x=1&clientType=DF_Vorlane&channelNo=zh%20cn&clientVersion=25.4");
+    EXPECT_EQ(BuildInfoPageAddress(L"javascript:alert(1)//http://x", L"en", L"1"), L"");
+    EXPECT_EQ(BuildInfoPageAddress(L"file:///C:/windows/system32/calc.exe", L"en", L"1"), L"");
+    EXPECT_EQ(BuildInfoPageAddress(L"https://a\" onload=\"x", L"en", L"1"), L"");
+}
+
+TEST(AdRequest, NoBaseAddressMeansNoRequest)
+{
+    EXPECT_EQ(RequestAdSetting(L"", L"25.4", L"zh_cn", L"0000"), L"");
+}
+
+TEST(Http, UserAgentNamesTheProgramAndAFixedWindowsVersion)
+{
+    EXPECT_THAT(
+        ToUtf8(CCloudTransfer::BuildUserAgent()),
+        testing::MatchesRegex(R"(Vorlane/1\.0 \(setup_engine_unit_tests\.exe 1\.0; Windows NT 6\.1\))"));
+    EXPECT_TRUE(CCloudTransfer::IsHttpsUrl(L"https://a"));
+    EXPECT_FALSE(CCloudTransfer::IsHttpsUrl(L"HTTPS://a"));
+}
+
+// ---- Setup.ini ----
+
+TEST(SetupIni, PackageCountOutsideItsRangeIsRefused)
+{
+    std::wstring ini = TempFolder(L"ini") + L"\\Setup.ini";
+    for (const char* count : {"-1", "100000", "257"}) {
+        WriteText(ini, std::string("[packnum]\r\ncount=") + count + "\r\n");
+        IniStatus status = ReadPackages(ini);
+        EXPECT_EQ(status.result, IniResult::Invalid) << count;
+        EXPECT_EQ(SetupState.packageCount, 0) << count;
+        EXPECT_TRUE(SetupState.packages.empty());
+    }
+}
+
+TEST(SetupIni, PackagesReadFromSubSectionsWithDefaults)
+{
+    std::wstring ini = TempFolder(L"ini2") + L"\\Setup.ini";
+    std::string text =
+        "[packnum]\r\ncount=10\r\n[sub1]\r\nname=IFC Beta\r\npackage=a.exe;b.msi\r\ncheck=1\r\nshow=1\r\n"
+        "[sub10]\r\nname=tenth\r\nenable=0\r\nshowFlag=4\r\n";
+    WriteText(ini, text);
+    IniStatus status = ReadPackages(ini);
+    ASSERT_EQ(status.result, IniResult::Ok);
+    ASSERT_EQ(SetupState.packageCount, 10);
+    EXPECT_EQ(SetupState.packages[0].name, L"IFC Beta");
+    EXPECT_EQ(SetupState.packages[0].package, L"a.exe;b.msi");
+    EXPECT_EQ(SetupState.packages[0].check, 1);
+    EXPECT_EQ(SetupState.packages[0].enable, 1);
+    EXPECT_EQ(SetupState.packages[9].name, L"tenth");
+    EXPECT_EQ(SetupState.packages[9].enable, 0);
+    EXPECT_EQ(SetupState.packages[9].showFlag, 4);
+    EXPECT_EQ(SetupState.shownPackageCount, 1);
+}
+
+TEST(SetupIni, OverlongValueIsRefusedNotCut)
+{
+    std::wstring ini = TempFolder(L"ini3") + L"\\Setup.ini";
+    WriteText(ini, "[packnum]\r\ncount=1\r\n[sub1]\r\npackage=" + std::string(300, 'x') + ".exe\r\n");
+    IniStatus status = ReadPackages(ini);
+    EXPECT_EQ(status.result, IniResult::Invalid);
+    EXPECT_NE(status.problem.find(L"[sub1] package"), std::wstring::npos);
+}
+
+TEST(SetupIni, LanguageToLocale)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"zh_cn", L"2052"}, {L"lanvor_cn", L"2052"}, {L"lanvor_tw", L"1028"},
+        {L"zh_tw", L"1028"}, {L"ozmira", L"1041"},    {L"ja_jp", L"1041"},
+        {L"es_es", L"3082"}, {L"en_us", L"1033"},     {L"", L"1033"}};
+    for (const auto& [language, lcid] : cases) EXPECT_EQ(LcidOfLanguage(language), lcid) << ToUtf8(language);
+}
+
+TEST(NetFramework, GreatestVersionMapsOntoTheTable)
+{
+    EXPECT_EQ(NetVersionFromList({L"v2.0.50727", L"v3.5", L"4.8.04084", L"4.0.0.0"}), L"4.8");
+    EXPECT_EQ(NetVersionFromList({L"v2.0.50727"}), L"3.5");
+    EXPECT_EQ(NetVersionFromList({L"4.7.03062"}), L"4.7");
+    EXPECT_EQ(NetVersionFromList({}), L"");
+}
+
+// ---- texts ----
+
+TEST(Texts, LibraryTextOrTheDefault)
+{
+    EXPECT_EQ(Text(2013, texts::k2013), L"Failed to uninstall!");
+    EXPECT_EQ(Text(1999, texts::k1999), L"");
+    EXPECT_EQ(Text(4242, nullptr), L"");
+}
+
+// ---- files ----
+
+TEST(Folders, EmptyOrMissing)
+{
+    std::wstring root = TempFolder(L"folders");
+    EXPECT_TRUE(IsFolderEmptyOrMissing(root + L"\\missing"));
+    CreateDirectoryW((root + L"\\empty").c_str(), nullptr);
+    EXPECT_TRUE(IsFolderEmptyOrMissing(root + L"\\empty"));
+    CreateDirectoryW((root + L"\\nested").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\nested\\inner").c_str(), nullptr);
+    EXPECT_FALSE(IsFolderEmptyOrMissing(root + L"\\nested"));
+    WriteText(root + L"\\file", "x");
+    EXPECT_FALSE(IsFolderEmptyOrMissing(root + L"\\file"));
+}
+
+TEST(InstallLog, RecordsAreCrCrLfAndTextInTheAnsiCodePage)
+{
+    std::wstring root = TempFolder(L"log");
+    SetupState.targetDir = root;
+    DeleteFileW((root + L"\\install.log").c_str());
+    ASSERT_EQ(CreateDirectoryTree(root + L"\\A\\B\\"), 1);
+    ASSERT_EQ(CreateDirectoryTree(root + L"\\A\\C"), 1);  // no trailing separator: C is not made
+    EXPECT_FALSE(FileExists(root + L"\\A\\C"));
+    std::string r = ToUtf8(root);
+    std::string expected = "\r\r\nCreateDirectory: \"" + r + "\\A\" (0)\r\r\nCreateDirectory: \"" + r +
+                           "\\A\" created\r\r\nCreateDirectory: \"" + r +
+                           "\\A\\B\" (0)\r\r\nCreateDirectory: \"" + r + "\\A\\B\" created";
+    EXPECT_EQ(ReadBytes(root + L"\\install.log"), expected);
+    EXPECT_EQ(CreateDirectoryTree(L"\\\\server\\share\\x\\"), 0);
+
+    WriteInstallLog(std::wstring(400, L'z'));
+    std::string bytes = ReadBytes(root + L"\\install.log");
+    EXPECT_EQ(bytes.substr(expected.size()), "\r\r\n" + std::string(257, 'z'));
+}
+
+// ---- runners ----
+
+TEST(PropertyRunner, ExactCommandLineAndRefusedValues)
+{
+    SetupState.targetDir = LR"(C:\Apps\Vorlane 2025)";
+    SetupState.language = L"zh_cn";
+    SetupState.productName = L"Vorlane2025";
+    SetupState.version = L"25.4";
+    SetupState.wow64 = 0;
+    SetupState.num = 44;
+    SetupState.classic = 1;
+    SetupState.companyName = L"Pellwick";
+    EXPECT_EQ(
+        BuildPropertyCommandLine(LR"(C:\dist\files\Telbrook.exe)"),
+        LR"("C:\dist\files\Telbrook.exe" lang=zh-cn TARGETDIR="C:\Apps\Vorlane 2025" PRODUCTNAME="Vorlane2025" )"
+        LR"(VERSION=25.4 PLATFORM=x86 NUM=44 WorkspaceName=0 COMPANYNAME="Pellwick" PRODUCTREG="Vorlane" -q)");
+    SetupState.companyName = L"Pell\"wick";
+    EXPECT_EQ(BuildPropertyCommandLine(L"C:\\T.exe"), L"");
+    SetupState.companyName = L"Pellwick";
+    SetupState.version = L"25.4 -evil";
+    EXPECT_EQ(BuildPropertyCommandLine(L"C:\\T.exe"), L"");
+    SetupState.version = L"25.4";
+}
+
+TEST(WindowsInstaller, RestartRequiredCountsAsInstalled)
+{
+    EXPECT_TRUE(IsMsiSuccess(0));
+    EXPECT_TRUE(IsMsiSuccess(3010));
+    EXPECT_TRUE(IsMsiSuccess(1641));
+    EXPECT_FALSE(IsMsiSuccess(1603));
+    EXPECT_FALSE(IsMsiSuccess(1620));
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "png_background.h"
+
+#include "../engine/engine.h"
+#include "../engine/texts.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+std::unique_ptr<Gdiplus::Image> LoadPngResource(UINT id)
+{
+    HINSTANCE module = classlib::AfxGetResourceHandle();
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+    if (!resource) return nullptr;
+    DWORD size = SizeofResource(module, resource);
+    HGLOBAL loaded = LoadResource(module, resource);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes || !size) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) return nullptr;
+    memcpy(GlobalLock(block), bytes, size);
+    GlobalUnlock(block);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    std::unique_ptr<Gdiplus::Image> image(new Gdiplus::Image(stream, FALSE));
+    stream->Release();
+    if (image->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    return image;
+}
+
+CVrPngBkDlg::CVrPngBkDlg(classlib::CWnd* parent, UINT templateId, bool defaultSize)
+    : CDialog(templateId, parent)
+{
+    m_hIcon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+    if (defaultSize) {
+        m_nWidth = 748;
+        m_nHeight = 530;
+    }
+}
+
+CVrPngBkDlg::~CVrPngBkDlg() = default;
+
+int CVrPngBkDlg::DrawPng(UINT id, int width, int height)
+{
+    m_nImageId = id;
+    if (!m_hWnd || width <= 0 || height <= 0) return 0;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    // A 32-bit surface: the layered update takes its alpha per pixel.
+    HBITMAP surface = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, surface);
+    {
+        Gdiplus::Graphics graphics(memory);
+        if (auto image = LoadPngResource(id)) graphics.DrawImage(image.get(), 0, 0, width, height);
+    }
+    RECT rect;
+    GetWindowRect(m_hWnd, &rect);
+    POINT position{rect.left, rect.top};
+    SIZE size{width, height};
+    POINT source{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(m_hWnd, screen, &position, &size, memory, &source, 0, &blend, ULW_ALPHA);
+    SelectObject(memory, previous);
+    DeleteObject(surface);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return 0;
+}
+
+BOOL CVrPngBkDlg::OnInitDialog()
+{
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) ^ WS_EX_LAYERED);
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return TRUE;
+}
+
+BOOL CVrPngBkDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_SET_SKIN && msg->wParam == 1) return TRUE;
+    return CDialog::PreTranslateMessage(msg);
+}
+
+INT_PTR CVrPngBkDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (msg == WM_SET_SKIN) {
+        handled = true;
+        if (wParam == SKIN_RESIZE) {
+            m_nWidth = LOWORD(lParam);
+            m_nHeight = HIWORD(lParam);
+            DrawPng(m_nImageId, m_nWidth, m_nHeight);
+        } else if (wParam == SKIN_SET_OWNER) {
+            m_hOwner = reinterpret_cast<HWND>(lParam);
+        } else {
+            DrawPng(static_cast<UINT>(wParam), m_nWidth, m_nHeight);
+        }
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
+        return TRUE;
+    }
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_hOwner)
+        SendMessageW(m_hOwner, WM_CLOSE, 0, 0);
+    if (msg == WM_QUERYDRAGICON) {
+        handled = true;
+        return reinterpret_cast<INT_PTR>(m_hIcon);
+    }
+    return 0;
+}
+
+BOOL CVrPngTipBKDlg::OnInitDialog()
+{
+    m_nWidth = 490;
+    m_nHeight = 280;
+    CVrPngBkDlg::OnInitDialog();
+    RECT desktop, rect;
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(m_hWnd, &rect);
+    int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    SetWindowPos(m_hWnd, nullptr, (desktop.right - w) / 2, (desktop.bottom - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    return TRUE;
+}
+
+BOOL CVorlInitUninstallDlg::OnInitDialog()
+{
+    HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SetWindowTextW(m_hWnd, Text(2022, texts::k2022).c_str());
+    SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(m_hWnd, 0, 255, LWA_ALPHA);
+    RECT desktop, rect;
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(m_hWnd, &rect);
+    SetWindowPos(m_hWnd, nullptr, (desktop.right - (rect.right - rect.left)) / 2,
+                 (desktop.bottom - (rect.bottom - rect.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    return TRUE;
+}
+
+CPngTransparentWndDlg::~CPngTransparentWndDlg()
+{
+    if (m_pSplash) m_pSplash->DestroyWindow();
+}
+
+BOOL CPngTransparentWndDlg::OnInitDialog()
+{
+    m_pSplash = std::make_unique<CVorlInitUninstallDlg>(this);
+    if (m_pSplash->Create(IDD_UNINSTALL_SPLASH, nullptr)) ShowWindow(m_pSplash->m_hWnd, SW_SHOW);
+    SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) ^ WS_EX_LAYERED);
+    if (m_pSplash->m_hWnd) {
+        RECT rect;
+        GetWindowRect(m_pSplash->m_hWnd, &rect);
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = rect.right - rect.left;
+        info.bmiHeader.biHeight = -(rect.bottom - rect.top);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP surface = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ previous = SelectObject(memory, surface);
+        POINT position{rect.left, rect.top};
+        SIZE size{rect.right - rect.left, rect.bottom - rect.top};
+        POINT source{0, 0};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UpdateLayeredWindow(m_hWnd, screen, &position, &size, memory, &source, 0, &blend, ULW_ALPHA);
+        SelectObject(memory, previous);
+        DeleteObject(surface);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    return TRUE;
+}

@@ -1,0 +1,66 @@
+// Layered background windows that show a PNG of the resource library, and the
+// uninstall splash.
+#pragma once
+
+#include <memory>
+
+#include "../classlib/classlib.h"
+#include "../res/resource_ids.h"
+
+constexpr UINT WM_SET_SKIN = 1424;
+constexpr WPARAM SKIN_RESIZE = 1427;
+constexpr WPARAM SKIN_SET_OWNER = 1428;
+
+namespace Gdiplus {
+class Image;
+}
+
+// Decodes a PNG resource of the resource library; nullptr when missing.
+std::unique_ptr<Gdiplus::Image> LoadPngResource(UINT id);
+
+class CVrPngBkDlg : public classlib::CDialog {
+public:
+    explicit CVrPngBkDlg(classlib::CWnd* parent, UINT templateId = IDD_MAIN_BACKGROUND,
+                         bool defaultSize = true);
+    ~CVrPngBkDlg() override;
+    int SetImage(UINT id) { return DrawPng(id, m_nWidth, m_nHeight); }
+    int SetImageAndSize(UINT id, int width, int height) { return DrawPng(id, width, height); }
+    int DrawPng(UINT id, int width, int height);
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+    HICON m_hIcon = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    UINT m_nImageId = 0;
+    HWND m_hOwner = nullptr;
+};
+
+class CVrPngMainBKDlg : public CVrPngBkDlg {
+public:
+    CVrPngMainBKDlg() : CVrPngBkDlg(nullptr) {}
+};
+
+class CVrPngTipBKDlg : public CVrPngBkDlg {
+public:
+    explicit CVrPngTipBKDlg(classlib::CWnd* parent) : CVrPngBkDlg(parent, IDD_MAIN_BACKGROUND, false) {}
+    BOOL OnInitDialog() override;
+};
+
+class CVorlInitUninstallDlg : public classlib::CDialog {
+public:
+    explicit CVorlInitUninstallDlg(classlib::CWnd* parent) : CDialog(IDD_UNINSTALL_SPLASH, parent) {}
+    BOOL OnInitDialog() override;
+};
+
+// Invisible host of the uninstall splash while the uninstall steps run.
+class CPngTransparentWndDlg : public classlib::CDialog {
+public:
+    explicit CPngTransparentWndDlg(classlib::CWnd* parent) : CDialog(IDD_PROMPT_BACKGROUND, parent) {}
+    ~CPngTransparentWndDlg() override;
+    BOOL OnInitDialog() override;
+
+private:
+    std::unique_ptr<CVorlInitUninstallDlg> m_pSplash;
+};
