@@ -365,6 +365,8 @@ TEST(Reconnection, KeepsTheStatusOfARefusedHandshake)
         c.connect(std::map<std::string, std::string>{});
         ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.fails == 1; }); })) << status;
         EXPECT_EQ(c.get_http_status(), status);
+        // The peer reports each attempt on its own pipe: wait for the last.
+        rig::eventually([&] { return peer.count("attempt") >= 3u; });
         EXPECT_EQ(peer.count("attempt"), 3u) << status;
     }
 }
