@@ -12,6 +12,8 @@
 #define RAPIDJSON_HAS_STDSTRING 1
 #include <rapidjson/document.h>
 
+#include "utf8.h"
+
 namespace {
 
 std::mutex g_sink_mutex;
@@ -55,36 +57,6 @@ std::wstring widen_utf8(const char* text, size_t length)
     return out;
 }
 
-std::string narrow_utf8(const wchar_t* text)
-{
-    std::string out;
-    for (; text && *text; ++text) {
-        uint32_t c = static_cast<uint32_t>(*text);
-        if constexpr (sizeof(wchar_t) == 2) {
-            if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[1]) - 0xDC00);
-                ++text;
-            }
-        }
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 struct json_document;
 
@@ -115,7 +87,7 @@ const rapidjson::Value* member(VrJsonHandle h, const wchar_t* name)
 {
     json_node* n = as_node(h);
     if (!n || !n->value->IsObject() || !name) return nullptr;
-    auto it = n->value->FindMember(narrow_utf8(name));
+    auto it = n->value->FindMember(vrcloud::narrow_utf8(name));
     return it == n->value->MemberEnd() ? nullptr : &it->value;
 }
 
@@ -150,7 +122,7 @@ void gLogReport(const wchar_t* file, int line, int level, int category, const wc
         return;
     }
     std::string out = "[" + std::to_string(level) + "/" + std::to_string(category) + "] " +
-                      narrow_utf8(file) + ":" + std::to_string(line) + " " + narrow_utf8(text.c_str()) + "\n";
+                      vrcloud::narrow_utf8(file) + ":" + std::to_string(line) + " " + vrcloud::narrow_utf8(text.c_str()) + "\n";
     std::fputs(out.c_str(), stderr);
 }
 
@@ -172,7 +144,7 @@ VrJsonHandle gJsonReadTextual(const wchar_t* text)
 {
     if (!text) return nullptr;
     auto* doc = new json_document;
-    std::string utf8 = narrow_utf8(text);
+    std::string utf8 = vrcloud::narrow_utf8(text);
     doc->dom.Parse<rapidjson::kParseIterativeFlag>(utf8.c_str(), utf8.size());
     if (doc->dom.HasParseError()) {
         delete doc;

@@ -7,32 +7,10 @@
 
 #include "vr365.h"
 
+#include "utf8.h"
+
 namespace {
 
-std::string to_utf8(const wchar_t* text)
-{
-    std::string out;
-    for (; text && *text; ++text) {
-        auto c = static_cast<uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 size_t collect(char* data, size_t size, size_t count, void* user)
 {
@@ -90,8 +68,8 @@ bool CommunicationMgr::zuulApiPost(const wchar_t* url, const wchar_t* body, std:
         fail(result, -1, L"cannot create an HTTP request");
         return false;
     }
-    const std::string address = to_utf8(url);
-    const std::string payload = to_utf8(body);
+    const std::string address = vrcloud::narrow_utf8(url);
+    const std::string payload = vrcloud::narrow_utf8(body);
     std::string received;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
