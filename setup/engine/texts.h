@@ -89,4 +89,23 @@ inline constexpr const wchar_t* k2201 = L"OK";
 inline constexpr const wchar_t* k2203 = L"Cancel";
 inline constexpr const wchar_t* k2208 = L"Retry";
 inline constexpr const wchar_t* k2209 = L"Force closed";
+// Texts of the wizard pages.
+inline constexpr const wchar_t* k2026 = L"%s is not empty. Are you sure you want to install to this position?";
+inline constexpr const wchar_t* k2029 = L"The software is not installed on the disk root directory, please input again.";
+inline constexpr const wchar_t* k2039 = L"Insalling Vorlane and Help...";
+inline constexpr const wchar_t* k2040 = L"Installing Vorlane Colllbaration System...";
+inline constexpr const wchar_t* k2041 = L"Registering environment variables and writing registry information...";
+inline constexpr const wchar_t* k2047 = L"Unstalling...";
+inline constexpr const wchar_t* k2053 =
+    L"After exiting the modification program of Vorlane 2025, you will not be able to continue executing this "
+    L"program. Are you sure to exit?";
+inline constexpr const wchar_t* k2055 =
+    L"After exiting the installation and maintenance program of Vorlane 2025, you will not be able to continue "
+    L"executing this program. Are you sure to exit?";
+inline constexpr const wchar_t* k2057 =
+    L"After exiting the installation program of Vorlane 2025, you will not be able to continue executing this "
+    L"program. Are you sure to exit?";
+inline constexpr const wchar_t* k2058 = L"Overall progress...";
+inline constexpr const wchar_t* k2059 =
+    L"Vorlane 2025 Maintenance Program allows you to modify, repair and uninstall the software.";
 }  // namespace texts

@@ -32,8 +32,9 @@ def rounded_card(width, height, radius, margin):
         inside = dx * dx + dy * dy <= radius * radius and margin <= x < width - margin and margin <= y < height - margin
         if inside:
             return (255, 255, 255, 255)
-        # soft shadow around the card
-        return (0, 0, 0, 40 if margin // 2 <= x < width - margin // 2 and margin // 2 <= y < height - margin // 2 else 0)
+        # An opaque frame: without a compositor the X server would show
+        # transparent pixels black.
+        return (200, 204, 212, 255)
     return pixel
 
 
@@ -60,12 +61,54 @@ def icon(size):
     return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22) + image
 
 
+def page_background(width, height, band, accent):
+    """An opaque page: a coloured band on top, a light body and a thin frame.
+    Opaque on purpose: without a compositor an X server shows layered windows
+    without their per-pixel alpha."""
+    def pixel(x, y):
+        if x < 2 or y < 2 or x >= width - 2 or y >= height - 2:
+            return (*accent, 255)
+        if y < band:
+            t = y / band
+            return (int(22 + 40 * t), int(93 + 60 * t), 255, 255)
+        return (246, 248, 252, 255)
+    return pixel
+
+
+def slide(width, height, index):
+    hues = [(22, 93, 255), (13, 148, 136), (124, 58, 237), (234, 88, 12), (8, 145, 178), (190, 24, 93)]
+    r, g, b = hues[index]
+
+    def pixel(x, y):
+        if y < height * 0.45:
+            t = x / width
+            return (int(r + (255 - r) * t * 0.3), int(g + (255 - g) * t * 0.3), int(b + (255 - b) * t * 0.3), 255)
+        return (246, 248, 252, 255)
+    return pixel
+
+
+PAGES = {
+    "bg_welcome.png": (60, (22, 93, 255)),
+    "bg_welcome_options.png": (60, (92, 142, 255)),
+    "bg_options.png": (60, (22, 93, 255)),
+    "bg_maintenance.png": (60, (22, 93, 255)),
+    "bg_finish_second.png": (40, (22, 157, 255)),
+    "bg_finish.png": (40, (22, 157, 255)),
+    "bg_finish_install.png": (40, (22, 93, 255)),
+}
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     (out / "prompt_background.png").write_bytes(png(490, 280, rounded_card(490, 280, 12, 10)))
     (out / "prompt_image.png").write_bytes(png(36, 36, warning_sign(36)))
     (out / "setup.ico").write_bytes(icon(32))
+    for name, (band, accent) in PAGES.items():
+        (out / name).write_bytes(png(760, 560, page_background(760, 560, band, accent)))
+    (out / "bg_privacy.png").write_bytes(png(500, 360, page_background(500, 360, 30, (36, 177, 183))))
+    for index in range(6):
+        (out / f"slide{index + 1}.png").write_bytes(png(760, 560, slide(760, 560, index)))
 
 
 if __name__ == "__main__":

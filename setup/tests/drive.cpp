@@ -3,7 +3,8 @@
 // and ends with the program's exit code.
 //
 //   drive.exe [--answers ok,cancel,force,...] [--log FILE] [--hold-mutex NAME]
-//             [--spawn COMMAND]... [--timeout SECONDS] --command-file FILE
+//             [--spawn COMMAND]... [--timeout SECONDS] [--steps FILE] [--shots FOLDER]
+//             --command-file FILE
 //
 // The driven command line is the UTF-8 content of FILE, used exactly as
 // written (the way a user would type it).
@@ -12,6 +13,14 @@
 // cancelled and recorded as unexpected. Programs started with --spawn are
 // recorded as ended or still running, and then ended, when the driven
 // program has ended.
+//
+// A steps file (UTF-8, one step a line) works the pages as a user would; each
+// step waits until the control it names is visible on a window of the driven
+// program (prompt boxes aside):
+//   wait ID | gone ID | click ID | text ID VALUE | type ID VALUE | read ID | shot NAME
+// "type" clicks into the field and types through the keyboard input queue, so
+// the keys pass the page's own message filtering. "shot" saves the screen as
+// FOLDER\NAME.bmp; every prompt is saved as prompt-N.bmp before it is answered.
 #include <windows.h>
 
 #include <set>
@@ -26,6 +35,9 @@ std::vector<std::wstring> g_answers;
 size_t g_next = 0;
 std::wstring g_log;
 std::set<HWND> g_seen;
+std::wstring g_shots;
+int g_promptShots = 0;
+DWORD g_childPid = 0;
 
 std::string Utf8(const std::wstring& text)
 {
@@ -71,11 +83,53 @@ bool Visible(HWND dialog, int id)
     return control && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE);
 }
 
+void SaveScreen(const std::wstring& name)
+{
+    if (g_shots.empty()) return;
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3u);
+    DWORD imageSize = stride * static_cast<DWORD>(height);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + imageSize;
+    HANDLE out = CreateFileW((g_shots + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             0, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(out, &file, sizeof file, &written, nullptr);
+        WriteFile(out, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
+        WriteFile(out, bits, imageSize, &written, nullptr);
+        CloseHandle(out);
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
 BOOL CALLBACK Answer(HWND hwnd, LPARAM)
 {
     if (!GetDlgItem(hwnd, kText) || !GetDlgItem(hwnd, kTitle) || !IsWindowVisible(hwnd)) return TRUE;
     if (g_seen.count(hwnd)) return TRUE;
     g_seen.insert(hwnd);
+    if (!g_shots.empty()) {
+        Sleep(400);  // let the box and its background paint
+        SaveScreen(L"prompt-" + std::to_wstring(++g_promptShots));
+    }
     std::wstring buttons;
     if (Visible(hwnd, IDOK)) buttons += ControlText(hwnd, IDOK);
     if (Visible(hwnd, kForce)) buttons += L"|" + ControlText(hwnd, kForce);
@@ -86,6 +140,139 @@ BOOL CALLBACK Answer(HWND hwnd, LPARAM)
     int id = answer == L"ok" ? IDOK : answer == L"force" ? kForce : IDCANCEL;
     PostMessageW(GetDlgItem(hwnd, id), BM_CLICK, 0, 0);
     return TRUE;
+}
+
+struct Step {
+    std::wstring verb;
+    int id = 0;
+    std::wstring value;
+};
+std::vector<Step> g_steps;
+size_t g_step = 0;
+
+struct Found {
+    int id;
+    HWND control = nullptr;
+};
+
+BOOL CALLBACK FindControl(HWND hwnd, LPARAM param)
+{
+    auto* found = reinterpret_cast<Found*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != g_childPid || !IsWindowVisible(hwnd)) return TRUE;
+    if (GetDlgItem(hwnd, kText) && GetDlgItem(hwnd, kTitle)) return TRUE;  // a prompt box
+    HWND control = GetDlgItem(hwnd, found->id);
+    if (control && IsWindowVisible(control)) {
+        found->control = control;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindPrompt(HWND hwnd, LPARAM param)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == g_childPid && IsWindowVisible(hwnd) && GetDlgItem(hwnd, kText) && GetDlgItem(hwnd, kTitle)) {
+        *reinterpret_cast<bool*>(param) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool PromptVisible()
+{
+    bool found = false;
+    EnumWindows(&FindPrompt, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND VisibleControl(int id)
+{
+    Found found{id};
+    EnumWindows(&FindControl, reinterpret_cast<LPARAM>(&found));
+    return found.control;
+}
+
+void TypeText(HWND edit, const std::wstring& text)
+{
+    HWND top = GetAncestor(edit, GA_ROOT);
+    SetForegroundWindow(top);
+    PostMessageW(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(edit, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Sleep(300);
+    for (wchar_t c : text) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wScan = input[1].ki.wScan = c;
+        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        Sleep(20);
+    }
+}
+
+// Carries out the next step when its control is there; true when it was done.
+bool RunStep()
+{
+    if (g_step >= g_steps.size()) return false;
+    const Step& step = g_steps[g_step];
+    // A user answers the prompt in front first.
+    if (PromptVisible()) return false;
+    if (step.verb == L"shot") {
+        Sleep(500);
+        SaveScreen(step.value);
+    } else if (step.verb == L"gone") {
+        if (VisibleControl(step.id)) return false;
+    } else {
+        HWND control = VisibleControl(step.id);
+        if (!control) return false;
+        if (step.verb == L"click") {
+            Sleep(150);
+            PostMessageW(control, BM_CLICK, 0, 0);
+            Sleep(700);  // time for what the click opens to come up
+        } else if (step.verb == L"text") {
+            SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.value.c_str()));
+        } else if (step.verb == L"type") {
+            TypeText(control, step.value);
+        } else if (step.verb == L"read") {
+            wchar_t text[1024] = {};
+            GetWindowTextW(control, text, 1024);
+            Log(L"READ\t" + std::to_wstring(step.id) + L"\t" + text);
+        }
+    }
+    Log(L"STEP\t" + step.verb + L" " + std::to_wstring(step.id) + L" " + step.value);
+    ++g_step;
+    return true;
+}
+
+std::wstring ReadCommandFile(const std::wstring& path);
+
+void ReadSteps(const std::wstring& path)
+{
+    std::wstring text = ReadCommandFile(path);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == L'\r' || line.back() == L' ')) line.pop_back();
+        if (line.empty()) continue;
+        Step step;
+        size_t space = line.find(L' ');
+        step.verb = line.substr(0, space);
+        std::wstring rest = space == std::wstring::npos ? L"" : line.substr(space + 1);
+        if (step.verb == L"shot") {
+            step.value = rest;
+        } else {
+            size_t second = rest.find(L' ');
+            step.id = _wtoi(rest.substr(0, second).c_str());
+            if (second != std::wstring::npos) step.value = rest.substr(second + 1);
+        }
+        g_steps.push_back(step);
+    }
 }
 
 std::wstring ReadCommandFile(const std::wstring& path)
@@ -105,7 +292,7 @@ std::wstring ReadCommandFile(const std::wstring& path)
     return text;
 }
 
-HANDLE Start(const std::wstring& commandLine)
+HANDLE Start(const std::wstring& commandLine, DWORD* pid = nullptr)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -116,6 +303,7 @@ HANDLE Start(const std::wstring& commandLine)
                         &process))
         return nullptr;
     CloseHandle(process.hThread);
+    if (pid) *pid = process.dwProcessId;
     return process.hProcess;
 }
 
@@ -150,6 +338,10 @@ int wmain()
             timeout = static_cast<DWORD>(_wtoi(value.c_str()));
         else if (arg == L"--command-file")
             commandFile = value;
+        else if (arg == L"--steps")
+            ReadSteps(value);
+        else if (arg == L"--shots")
+            g_shots = value;
         else
             return 98;
     }
@@ -162,12 +354,13 @@ int wmain()
         if (HANDLE h = Start(command)) spawned.emplace_back(command, h);
     if (!spawned.empty()) Sleep(500);
 
-    HANDLE child = Start(commandLine);
+    HANDLE child = Start(commandLine, &g_childPid);
     if (!child) return 97;
     DWORD waited = 0;
     int code = 96;
     for (;;) {
         EnumWindows(&Answer, 0);
+        while (RunStep()) EnumWindows(&Answer, 0);
         if (WaitForSingleObject(child, 100) == WAIT_OBJECT_0) {
             DWORD exit = 0;
             GetExitCodeProcess(child, &exit);
@@ -183,6 +376,7 @@ int wmain()
         }
     }
     CloseHandle(child);
+    if (g_step < g_steps.size()) Log(L"STEPS-LEFT\t" + std::to_wstring(g_steps.size() - g_step));
     for (auto& [command, h] : spawned) {
         bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
         Log(L"SPAWNED\t" + command + L"\t" + (ended ? L"ended" : L"running"));

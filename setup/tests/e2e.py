@@ -215,13 +215,19 @@ class Rig:
 
     # ---- running ----
 
-    def drive(self, command_line, answers=(), env=None, hold_mutex=None, spawn=(), timeout=150):
-        """Runs a command line through the prompt driver: (exit code, prompts)."""
+    def drive(self, command_line, answers=(), env=None, hold_mutex=None, spawn=(), timeout=150, steps=None):
+        """Runs a command line through the prompt driver: (exit code, prompts).
+        With steps, the driver also works the pages and saves screenshots."""
         (self.tools / "command.txt").write_text(command_line, encoding="utf-8")
         prompts = self.tools / "prompts.txt"
         prompts.unlink(missing_ok=True)
         args = ["C:\\tools\\drive.exe", "--log", "C:\\tools\\prompts.txt", "--timeout", str(timeout),
                 "--answers", ",".join(answers) or "none"]
+        if steps is not None:
+            (self.tools / "steps.txt").write_text("\n".join(steps), encoding="utf-8")
+            shutil.rmtree(self.tools / "shots", ignore_errors=True)
+            (self.tools / "shots").mkdir()
+            args += ["--steps", "C:\\tools\\steps.txt", "--shots", "C:\\tools\\shots"]
         if hold_mutex:
             args += ["--hold-mutex", hold_mutex]
         for command in spawn:
@@ -229,6 +235,7 @@ class Rig:
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
+        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -730,19 +737,20 @@ class Startup(SetupTestCase):
     PRODUCT = q(TARGET + "\\VORL.EXE") + " -stay"
     HELPER = q(TARGET + "\\Lumbrey.exe") + " -stay"
 
-    def running_product(self, answers):
+    def running_product(self, answers, steps=None):
         RIG.make_dist()
         for name in ("VORL.EXE", "Lumbrey.exe"):
             program = RIG.wine.host(TARGET + "\\" + name)
             program.parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(RIG.bin / "setup_tracer.exe", program)
-        return RIG.drive(setup(), answers=answers, spawn=[self.PRODUCT, self.HELPER])
+        return RIG.drive(setup(), answers=answers, spawn=[self.PRODUCT, self.HELPER], steps=steps)
 
     def test_running_product_retry_then_force_closed(self):
-        code, prompts = self.running_product(["ok", "force"])
+        # Once the product is closed the wizard opens; the user leaves it.
+        code, prompts = self.running_product(["ok", "force", "ok"], steps=["wait 1018", "click 2"])
         text = "Vorlane is running,please close the application and then try again."
-        self.assertPrompts(prompts, [(text, "Retry|Force closed|Cancel")] * 2)
-        self.assertEqual([p.answer for p in prompts], ["ok", "force"])
+        self.assertPrompts(prompts[:2], [(text, "Retry|Force closed|Cancel")] * 2)
+        self.assertEqual([p.answer for p in prompts], ["ok", "force", "ok"])
         self.assertEqual(code, 0)
         self.assertEqual(RIG.spawned, {self.PRODUCT: "ended", self.HELPER: "ended"})
 
@@ -771,9 +779,12 @@ class Startup(SetupTestCase):
     def test_platform_compares_without_regard_to_case(self):
         RIG.make_dist()
         self.write_entry(UNINSTALL_KEY, "X86")
-        code, prompts = RIG.drive(setup())
-        # The same platform is installed: the maintenance road (its pages are still to come).
-        self.assertEqual((code, prompts), (0, []))
+        # The same platform is installed: the maintenance road, which the user leaves.
+        code, prompts = RIG.drive(setup(), answers=["ok"], steps=["wait 3050", "click 2"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.text for p in prompts], [
+            "After exiting the installation and maintenance program of Vorlane 2025, you will not be able to "
+            "continue executing this program. Are you sure to exit?"])
 
     def test_other_flavour_installed(self):
         RIG.make_dist()
@@ -912,7 +923,195 @@ class Advertising(SetupTestCase):
         self.assertEqual(self.service.requests, [])
 
 
-GROUPS = {"silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising}
+# --------------------------------------------------------------------------------------------------
+WIZARD_INI = SETUP_INI.replace("check=0\nshowFlag=1", "check=0\nshowFlag=1\nshow=1")
+
+
+class PageTestCase(SetupTestCase):
+    """The real pages, worked through the driver as a user would."""
+
+    def keep_shots(self, prefix):
+        """Screenshots of the last drive, as PNG files in the build folder."""
+        out = ARGS.shots
+        out.mkdir(parents=True, exist_ok=True)
+        shots = sorted((RIG.tools / "shots").glob("*.bmp"))
+        for bmp in shots:
+            if shutil.which("convert"):
+                subprocess.run(["convert", str(bmp), str(out / f"{prefix}-{bmp.stem}.png")], check=True)
+            else:
+                shutil.copy(bmp, out / f"{prefix}-{bmp.stem}.bmp")
+        return [bmp.stem for bmp in shots]
+
+    def walk(self, steps, answers=()):
+        code, prompts = RIG.drive(setup(), answers=answers, steps=steps, timeout=150)
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log + [p.text for p in prompts]))
+        return code, prompts
+
+
+class SmallDrive:
+    """A 1 MiB drive E: for the disk-space check, or None where nothing can
+    be mounted."""
+
+    def __enter__(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="vorl-small-"))
+        self.link = RIG.wine.prefix / "dosdevices" / "e:"
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(self.folder)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if not mounted:
+            self.folder.rmdir()
+            return None
+        self.link.unlink(missing_ok=True)
+        self.link.symlink_to(self.folder)
+        return self
+
+    def __exit__(self, *exc):
+        if not self.folder.exists():
+            return
+        self.link.unlink(missing_ok=True)
+        subprocess.run(["umount", str(self.folder)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.folder.rmdir()
+
+
+class Wizard(PageTestCase):
+
+    def test_install_road_through_every_page(self):
+        RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        steps = [
+            "wait 1018", "shot welcome",
+            "click 1018",                                  # not agreed yet
+            "click 1037",
+            "text 1023 C:\\", "click 1018",               # a drive root
+            "text 1023 C:\\bad|name", "click 1018",       # invalid character
+            "text 1023 pellwick", "click 1018",            # no drive
+            "text 1023 " + TARGET.replace("\\", "\\\\") + " .", "click 1017",  # tidied
+            "wait 3003", "shot welcome-options",
+            "click 3003",                                  # Extras ticked
+            "click 3001",                                  # fixed package: stays ticked
+            "click 1018",
+            "wait 1013", "shot progress", "read 2102",
+            "wait 1014", "shot finish-install",
+            "click 1015", "click 1001",
+            "wait 1049", "type 1049 user@example.com", "shot privacy",
+            "click 1051", "click 1",
+            "wait 2280", "shot finish",
+            "click 1001",
+        ]
+        code, prompts = self.walk(steps, answers=["ok", "cancel", "ok", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.buttons, p.answer) for p in prompts], [
+            ("You must agree to the License Agreement before installing.", "OK", "ok"),
+            ("The software is not installed on the disk root directory, please input again.", "OK|Cancel", "cancel"),
+            ("Invalid characters in path name.\\nThe following characters are not valid in path names: "
+             '/ : * ? " < > |', "OK", "ok"),
+            ("Path input error, please input again.", "OK", "ok"),
+        ])
+        status = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("READ\t2102")]
+        self.assertIn(status[0], ["Overall progress...", "Insalling Vorlane and Help...",
+                                  "Installing Vorlane Colllbaration System...",
+                                  "Registering environment variables and writing registry information..."])
+
+        # what the engine wrote, with the choices made on the pages
+        trace = RIG.trace()
+        programs = [line for line in trace if line.startswith('"')]
+        self.assertIn(program("files", "extras.exe", " -passive -norestart"), programs)
+        self.assertEqual(programs[-1], telbrook_line(1, classic=1))
+        self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY)["InstallLocation"], TARGET)
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], TARGET)
+        installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
+        self.assertEqual([line for line in installed_ini.splitlines() if line.startswith("check=")],
+                         ["check=1", "check=1", "check=1"])
+        self.assertIn("CLASSIC=1", installed_ini)
+        privacy = "Software\\Pellwick\\Vorlane\\R25\\zh-CN"
+        self.assertEqual(RIG.registry("HKCU", privacy), {
+            "UserExperiencePattern": 2, "UserExperienceSet": 1, "UserEmailSet": "user@example.com"})
+        self.assertEqual(RIG.registry("HKCU", "Software\\Pellwick\\Experience\\Vorlane\\R25\\zh-CN"),
+                         {"UserExperiencePattern": 2})
+        self.assertCountEqual(self.keep_shots("install"), ([
+            "welcome", "welcome-options", "progress", "finish-install", "privacy", "finish",
+            "prompt-1", "prompt-2", "prompt-3", "prompt-4"]))
+
+    def test_exit_asks_first_and_leaves_nothing(self):
+        RIG.make_dist()
+        code, prompts = self.walk(["wait 1018", "click 2", "wait 1018", "click 2"], answers=["cancel", "ok"])
+        self.assertEqual(code, 0)
+        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
+                     "executing this program. Are you sure to exit?")
+        self.assertEqual([(p.text, p.buttons, p.answer) for p in prompts],
+                         [(exit_text, "OK|Cancel", "cancel"), (exit_text, "OK|Cancel", "ok")])
+        self.assertEqual(RIG.trace(), [])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+
+    def test_too_little_space_keeps_the_page_open(self):
+        RIG.make_dist()
+        with SmallDrive() as drive:
+            if drive is None:
+                self.skipTest("no tmpfs can be mounted here")
+            code, prompts = self.walk(["wait 1018", "click 1037", "text 1023 E:\\Vorlane 2025", "click 1018",
+                                       "wait 1018", "click 2"], answers=["ok", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.text for p in prompts][:1], ["There is not enough disk space."])
+        self.assertEqual(RIG.trace(), [])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+
+
+class Maintenance(PageTestCase):
+    """The maintenance road on the real pages, after an install."""
+
+    def install(self, ini=None):
+        RIG.make_dist(ini=ini)
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
+        self.assertEqual((code, prompts), (0, []))
+        RIG.wine.host(TRACE).unlink()
+
+    def test_repair_after_a_change_of_mind(self):
+        self.install()
+        code, prompts = self.walk([
+            "wait 3050", "shot maintenance", "click 2",
+            "click 3002", "click 1",
+            "wait 1013", "wait 2280", "shot finish-repair", "click 1001"], answers=["cancel"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.buttons) for p in prompts], [(
+            "After exiting the installation and maintenance program of Vorlane 2025, you will not be able to "
+            "continue executing this program. Are you sure to exit?", "OK|Cancel")])
+        self.assertIn(telbrook_line(1, classic=1), RIG.trace())
+        log = RIG.wine.host(TARGET + "\\install.log").read_bytes()
+        self.assertEqual(log.count(b"File: wrote 341000"), 2)
+        self.keep_shots("repair")
+
+    def test_modify_removes_the_unticked_package(self):
+        self.install(ini=WIZARD_INI.replace("check=1\nshow=1", "check=1\nshow=1\nshowFlag=1", 1).format(
+            target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        for name in ("VrIfcCore.dll", "keep.txt"):
+            RIG.wine.host(TARGET + "\\" + name).write_text("x")
+        code, prompts = self.walk([
+            "wait 3050", "click 3001", "click 1",
+            "wait 1000", "shot options", "click 2",
+            "click 3001", "click 1001",
+            "wait 1013", "wait 2280", "click 1001"], answers=["cancel"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.buttons) for p in prompts], [(
+            "After exiting the modification program of Vorlane 2025, you will not be able to continue executing "
+            "this program. Are you sure to exit?", "OK|Cancel")])
+        self.assertFalse(RIG.exists(TARGET + "\\VrIfcCore.dll"))
+        self.assertTrue(RIG.exists(TARGET + "\\keep.txt"))
+        installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
+        self.assertEqual([line for line in installed_ini.splitlines() if line.startswith("check=")],
+                         ["check=0", "check=1", "check=0"])
+        self.keep_shots("modify")
+
+    def test_uninstall_asks_before_it_hands_over(self):
+        self.install()
+        code, prompts = self.walk(["wait 3050", "click 3003", "click 1", "click 1"], answers=["cancel", "ok"])
+        self.assertEqual(code, 0)
+        uninstall = ("You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
+                     "please save the data properly. Are you sure to uninstall Vorlane?")
+        self.assertEqual([(p.text, p.answer) for p in prompts], [(uninstall, "cancel"), (uninstall, "ok")])
+        trace = RIG.trace_with_uninstaller()
+        self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
+        self.keep_shots("uninstall")
+
+
+GROUPS = {"maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
 
 
 def main():
@@ -922,8 +1121,11 @@ def main():
     parser.add_argument("--bin", required=True, type=Path)
     parser.add_argument("--msi", required=True, type=Path)
     parser.add_argument("--prefix", required=True, type=Path)
+    parser.add_argument("--shots", type=Path, default=None, help="folder for the screenshots of the pages")
     parser.add_argument("tests", nargs="*", help="names of single tests to run")
     ARGS = parser.parse_args()
+    if ARGS.shots is None:
+        ARGS.shots = ARGS.prefix.parent / "screenshots"
     wine = Wine(ARGS.prefix)
     wine.prepare()
     RIG = Rig(wine, ARGS.bin, ARGS.msi)

@@ -1,6 +1,7 @@
 // Unit tests of the engine's pure rules, run as a Windows program under Wine.
 #include "../engine/engine.h"
 #include "../engine/texts.h"
+#include "../ui/pages.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -411,3 +412,100 @@ TEST(WindowsInstaller, RestartRequiredCountsAsInstalled)
 }
 
 }  // namespace
+
+// ---- rules of the wizard pages ----
+
+SetupPackage Package(const wchar_t* items, int check)
+{
+    SetupPackage package;
+    package.package = items;
+    package.check = check;
+    return package;
+}
+
+TEST(WizardProgress, RangeCountsPlatformStepsAndTheItemsOfCheckedPackages)
+{
+    // no automation object, 64-bit system, x64 package, one package of two items
+    EXPECT_EQ(ProgressRange(false, 1, 1, {Package(L"a.msi;b.exe", 1)}), 15);
+    EXPECT_EQ(ProgressRange(true, 0, 0, {}), 12);
+    struct Case {
+        const wchar_t* items;
+        int counted;
+    } cases[] = {{L"a;b;c", 3}, {L"a;b;", 2}, {L"", 1}, {L";a;b", 1}, {L"a", 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProgressRange(true, 0, 1, {Package(c.items, 1)}), 10 + c.counted) << c.items;
+        EXPECT_EQ(ProgressRange(true, 0, 1, {Package(c.items, 0)}), 10) << c.items;
+    }
+}
+
+TEST(WizardProgress, BarNeverFallsBackToEmptyBeforeTheRunIsDone)
+{
+    // a run with more steps than the range, as a modify with extra items gives
+    const int range = 15;
+    int position = 1;
+    for (int step = 0; step < 3 * range; ++step) {
+        position = NextProgressPosition(position, range);
+        ASSERT_GT(position, 0) << "step " << step;
+        ASSERT_LT(position, range) << "step " << step;
+    }
+    EXPECT_EQ(position, range - 1);
+}
+
+TEST(WizardProgress, StatusLineFollowsTheWorkerPhase)
+{
+    EXPECT_EQ(StatusTextId(0), 2058);
+    EXPECT_EQ(StatusTextId(1), 2039);
+    EXPECT_EQ(StatusTextId(2), 2039);
+    EXPECT_EQ(StatusTextId(3), 2040);
+    EXPECT_EQ(StatusTextId(4), 2041);
+    EXPECT_EQ(StatusTextId(5), 2047);
+    EXPECT_EQ(StatusTextId(9), 2058);
+}
+
+TEST(WizardFolder, TypedFoldersAreTidiedOrRefusedWithTheirText)
+{
+    struct Case {
+        const wchar_t* typed;
+        int complaint;
+        const wchar_t* tidied;
+    } cases[] = {
+        {L"C:\\Vorlane 2025", 0, L"C:\\Vorlane 2025"},
+        {L"C:\\\\Vorlane\\\\2025", 0, L"C:\\Vorlane\\2025"},
+        {L"C:\\Vorlane \\2025", 0, L"C:\\Vorlane"},
+        {L"C:\\Vorlane\\ 2025", 0, L"C:\\Vorlane"},
+        {L"C:\\Vorlane\\\\", 0, L"C:\\Vorlane\\"},
+        {L"\\\\server\\share\\Vorlane", 0, L"\\server\\share\\Vorlane"},
+        {L"Vorlane", 2027, nullptr},
+        {L"", 2027, nullptr},
+        {L"C:\\", 2029, nullptr},
+        {L"C:Vorlane\\x", 2027, nullptr},
+        {L"C:\\a|b", 2028, nullptr},
+        {L"C:\\a\"b", 2028, nullptr},
+        {L"C:\\a:b", 2028, nullptr},
+        {L"C:\\a?b", 2028, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::wstring folder = c.typed;
+        EXPECT_EQ(ValidateFolder(folder), c.complaint) << ToUtf8(c.typed);
+        if (c.tidied) {
+            EXPECT_EQ(folder, c.tidied) << ToUtf8(c.typed);
+        }
+    }
+    std::wstring tooLong = L"C:\\" + std::wstring(240, L'a');
+    EXPECT_EQ(ValidateFolder(tooLong), 2027);
+}
+
+TEST(WizardFolder, BrowsedFolderGetsTheProductFolderUnlessItNamesIt)
+{
+    EXPECT_EQ(FolderFromBrowser(L" D:\\Apps\\ ", L"Vorlane2025"), L"D:\\Apps\\Vorlane2025");
+    EXPECT_EQ(FolderFromBrowser(L"D:\\Apps\\Vorlane 2025", L"Vorlane2025"), L"D:\\Apps\\Vorlane 2025");
+    EXPECT_EQ(FolderFromBrowser(L"D:\\Apps...", L"Vorlane2025"), L"D:\\Apps\\Vorlane2025");
+}
+
+TEST(InformationPage, ClosesOnlyOnTheAddressThatAsksForIt)
+{
+    EXPECT_TRUE(InformationPageShouldClose(L"https://a.example/done?closeWindows=yes"));
+    EXPECT_TRUE(InformationPageShouldClose(L"https://a.example/x?a=1&closeWindows=yes&b=2"));
+    EXPECT_FALSE(InformationPageShouldClose(L"https://a.example/x?closeWindows=no"));
+    EXPECT_FALSE(InformationPageShouldClose(L"https://a.example/landing"));
+}

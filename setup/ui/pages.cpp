@@ -1,0 +1,1082 @@
+#include "pages.h"
+
+#include "../engine/texts.h"
+
+#include <algorithm>
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <gdiplus.h>
+#include <richedit.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+namespace {
+
+constexpr int kBackgroundMargin = 10;
+constexpr UINT_PTR kSlideTimer = 1;
+const wchar_t kPlaceholderDefault[] = L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC"
+                                      L"\x7528\xFF0C\x9009\x586B";
+
+std::wstring TrimRight(std::wstring text, const wchar_t* characters)
+{
+    size_t end = text.find_last_not_of(characters);
+    return end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1);
+}
+
+// Trailing white space, then trailing dots: what a typed folder loses first.
+std::wstring TidyTyped(const std::wstring& text)
+{
+    return TrimRight(TrimRight(text, L" \t\r\n"), L".");
+}
+
+CVrPngBkDlg* MainBackground()
+{
+    classlib::CWinApp* app = classlib::AfxGetApp();
+    return app ? dynamic_cast<CVrPngBkDlg*>(app->m_pMainWnd) : nullptr;
+}
+
+void OpenDocument(const std::wstring& path)
+{
+    if (!path.empty()) ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool IsChecked(HWND page, int id)
+{
+    return SendDlgItemMessageW(page, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+int CALLBACK BrowseStart(HWND window, UINT msg, LPARAM, LPARAM data)
+{
+    if (msg == BFFM_INITIALIZED && data) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+// The folder goes in by replacement, never as part of a format.
+std::wstring NotEmptyText()
+{
+    return ReplaceAll(Text(2026, texts::k2026), L"%s", SetupState.targetDir);
+}
+
+}  // namespace
+
+// ---- rules ----
+
+int ProgressRange(bool msiAutomation, int nativeX64, int wow64, const std::vector<SetupPackage>& packages)
+{
+    int range = 10;
+    if (!msiAutomation) range += 1;
+    if (nativeX64 == 1) range += 2;
+    if (wow64 == 0) range += 2;
+    for (const SetupPackage& package : packages) {
+        if (package.check != 1) continue;
+        std::wstring rest = package.package;
+        for (;;) {
+            ++range;
+            size_t p = rest.find(L';');
+            if (p == std::wstring::npos || p < 1) break;
+            rest = rest.substr(p + 1);
+            if (rest.empty()) break;
+        }
+    }
+    return range;
+}
+
+int NextProgressPosition(int position, int range)
+{
+    if (range < 2) return position;
+    return position + 1 < range ? position + 1 : range - 1;
+}
+
+int StatusTextId(long phase)
+{
+    switch (phase) {
+        case 1:
+        case 2:
+            return 2039;
+        case 3:
+            return 2040;
+        case 4:
+            return 2041;
+        case 5:
+            return 2047;
+        default:
+            return 2058;
+    }
+}
+
+int ValidateFolder(std::wstring& folder)
+{
+    size_t p;
+    while ((p = folder.find(L"\\\\")) != std::wstring::npos) folder.erase(p, 1);
+    while ((p = folder.find(L"\\ ")) != std::wstring::npos) folder.erase(p);
+    while ((p = folder.find(L" \\")) != std::wstring::npos) folder.erase(p);
+    if (!folder.empty() && folder.back() == L'\\') folder = TrimRight(folder, L"\\") + L"\\";
+    if (PathIsFileSpecW(folder.c_str())) return 2027;
+    if (PathIsRootW(folder.c_str())) return 2029;
+    size_t colon = folder.find(L':');
+    size_t backslash = folder.find(L'\\');
+    bool drive = colon == 1 && backslash == 2;
+    if (!drive && !(colon != 1 && backslash == 0)) return 2027;
+    std::wstring rest = folder.substr(drive ? 3 : 2);
+    if (rest.find_first_of(L"/:*?<>|\"") != std::wstring::npos) return 2028;
+    // The install composes longer names below the folder: refuse what would
+    // no longer fit rather than fail half-way through the run.
+    if (folder.size() > 200) return 2027;
+    return 0;
+}
+
+std::wstring FolderFromBrowser(std::wstring chosen, const std::wstring& productName)
+{
+    size_t first = chosen.find_first_not_of(L" \t");
+    chosen = first == std::wstring::npos ? std::wstring() : chosen.substr(first);
+    chosen = TrimRight(TrimRight(TrimRight(chosen, L" \t"), L"."), L"\\");
+    bool named = chosen.size() >= 4 && chosen.compare(chosen.size() - 4, 4, L"2025") == 0;
+    if (!named && chosen != productName) chosen += L"\\" + productName;
+    return chosen;
+}
+
+bool InformationPageShouldClose(const std::wstring& address)
+{
+    return address.find(L"closeWindows=yes") != std::wstring::npos;
+}
+
+bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company, const std::wstring& product,
+                        const std::wstring& version, const std::wstring& language)
+{
+    bool ok = true;
+    std::wstring programme = L"Software\\" + company + L"\\Experience\\" + product + L"\\" + version + L"\\" +
+                             language;
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, programme.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        ok = RegSetValueExW(key, L"UserExperiencePattern", 0, REG_DWORD,
+                            reinterpret_cast<const BYTE*>(&answer.choice), sizeof answer.choice) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    } else {
+        ok = false;
+    }
+    std::wstring settings = L"Software\\" + company + L"\\" + product + L"\\" + version + L"\\" + language;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, settings.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    DWORD set = answer.choice != 0 ? 1 : 0;
+    bool written =
+        RegSetValueExW(key, L"UserExperiencePattern", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answer.choice),
+                       sizeof answer.choice) == ERROR_SUCCESS &&
+        RegSetValueExW(key, L"UserExperienceSet", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&set), sizeof set) ==
+            ERROR_SUCCESS &&
+        (answer.email.empty() ||
+         RegSetValueExW(key, L"UserEmailSet", 0, REG_SZ, reinterpret_cast<const BYTE*>(answer.email.c_str()),
+                        static_cast<DWORD>((answer.email.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS);
+    RegCloseKey(key);
+    return ok && written;
+}
+
+// ---- page base ----
+
+CWizardPage::CWizardPage(UINT templateId, UINT imageId, classlib::CWnd* parent) : CArcBitmapDialog(templateId, parent)
+{
+    m_nImageId = imageId;
+}
+
+BOOL CWizardPage::OnInitDialog()
+{
+    CArcBitmapDialog::OnInitDialog();
+    HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    if (m_hBackground) {
+        RECT page;
+        GetWindowRect(m_hWnd, &page);
+        int width = page.right - page.left + 2 * kBackgroundMargin;
+        int height = page.bottom - page.top + 2 * kBackgroundMargin;
+        SetWindowPos(m_hBackground, nullptr, page.left - kBackgroundMargin, page.top - kBackgroundMargin, width,
+                     height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(m_hBackground, WM_SET_SKIN, SKIN_SET_OWNER, reinterpret_cast<LPARAM>(m_hWnd));
+        SendMessageW(m_hBackground, WM_SET_SKIN, SKIN_RESIZE, MAKELPARAM(width, height));
+        SetSkin(m_nImageId);
+        ShowWindow(m_hBackground, SW_SHOWNA);
+    }
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(m_hWnd);
+    return TRUE;
+}
+
+void CWizardPage::SetSkin(UINT imageId)
+{
+    if (m_hBackground) SendMessageW(m_hBackground, WM_SET_SKIN, imageId, 0);
+}
+
+int CWizardPage::Prompt(int kind, const std::wstring& text)
+{
+    return PromptFromWorker(kind, text, m_hWnd);
+}
+
+std::wstring CWizardPage::ItemText(int id) const
+{
+    HWND item = GetDlgItem(m_hWnd, id);
+    int n = item ? GetWindowTextLengthW(item) : 0;
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    if (item) GetWindowTextW(item, text.data(), n + 1);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+void CWizardPage::SetItemText(int id, const std::wstring& text) const
+{
+    HWND item = GetDlgItem(m_hWnd, id);
+    if (!item) return;
+    SetWindowTextW(item, text.c_str());
+    // A see-through label does not erase its old text: the page repaints
+    // what lies under it first.
+    RECT r;
+    GetWindowRect(item, &r);
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    RedrawWindow(m_hWnd, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void CWizardPage::ShowItem(int id, bool show) const
+{
+    if (HWND item = GetDlgItem(m_hWnd, id)) ShowWindow(item, show ? SW_SHOW : SW_HIDE);
+}
+
+INT_PTR CWizardPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    switch (msg) {
+        case WM_COMMAND:
+            if (OnCommand(LOWORD(wParam), HIWORD(wParam))) {
+                handled = true;
+                return TRUE;
+            }
+            break;
+        case WM_PROMPT_OPENED:
+        case WM_PROMPT_CLOSED:
+            m_bPromptOpen = msg == WM_PROMPT_OPENED;
+            handled = true;
+            return TRUE;
+        case WM_NCHITTEST:
+            // Dragged by any free spot, as caption-less pages are.
+            if (!m_bPromptOpen && DefWindowProcW(m_hWnd, msg, wParam, lParam) == HTCLIENT) {
+                handled = true;
+                SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, HTCAPTION);
+                return TRUE;
+            }
+            break;
+        case WM_MOVE:
+            if (m_hBackground) {
+                RECT page;
+                GetWindowRect(m_hWnd, &page);
+                SetWindowPos(m_hBackground, nullptr, page.left - kBackgroundMargin, page.top - kBackgroundMargin, 0,
+                             0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
+            break;
+        default:
+            break;
+    }
+    return CArcBitmapDialog::OnMessage(msg, wParam, lParam, handled);
+}
+
+// ---- package rows ----
+
+void CPackageRows::Create(HWND page, int topAnchorId, int labelAnchorId, int bottomAnchorId)
+{
+    auto rectOf = [page](int id) {
+        RECT r{};
+        if (HWND item = GetDlgItem(page, id)) {
+            GetWindowRect(item, &r);
+            MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+        }
+        return r;
+    };
+    RECT k = rectOf(topAnchorId), d = rectOf(labelAnchorId), l = rectOf(bottomAnchorId);
+    int shown = 0;
+    for (const SetupPackage& package : SetupState.packages) shown += package.show ? 1 : 0;
+    int pitch = (l.top - k.top) / (shown + 1);
+    int offset = d.top - k.top;
+    int c = shown + 1;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(page, WM_GETFONT, 0, 0));
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    std::wstring installedIni = SetupState.targetDir + L"\\Setup.ini";
+    for (size_t i = 0; i < SetupState.packages.size(); ++i) {
+        const SetupPackage& package = SetupState.packages[i];
+        m_installedCheck.push_back(static_cast<int>(GetPrivateProfileIntW(
+            Format(L"sub%01d", static_cast<int>(i) + 1).c_str(), L"check", 0, installedIni.c_str())));
+        if (!package.show) continue;
+        --c;
+        int y = l.top - pitch * c;
+        HWND check = CreateWindowExW(0, L"Button", package.name.c_str(),
+                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, k.left, y - offset,
+                                     k.right - k.left, k.bottom - k.top, page,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_CHECK + i)), instance,
+                                     nullptr);
+        HWND label = CreateWindowExW(0, L"Static", package.description.c_str(),
+                                     WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ENDELLIPSIS, d.left, y, d.right - d.left,
+                                     d.bottom - d.top, page,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_LABEL + i)), instance,
+                                     nullptr);
+        SendMessageW(check, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(check, BM_SETCHECK, package.check == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+        // A checked package without the removable flag belongs to every install.
+        EnableWindow(check, package.check == 1 ? package.showFlag != 0 : TRUE);
+        m_checks.push_back(check);
+        m_labels.push_back(label);
+    }
+}
+
+void CPackageRows::Show(bool show) const
+{
+    for (HWND check : m_checks) ShowWindow(check, show ? SW_SHOW : SW_HIDE);
+    for (HWND label : m_labels) ShowWindow(label, show ? SW_SHOW : SW_HIDE);
+}
+
+bool CPackageRows::OnClicked(HWND page, int id, bool modify)
+{
+    int index = id - IDC_PACKAGE_CHECK;
+    if (index < 0 || static_cast<size_t>(index) >= SetupState.packages.size()) return false;
+    HWND check = GetDlgItem(page, id);
+    if (!check || GetDlgCtrlID(check) != id ||
+        std::find(m_checks.begin(), m_checks.end(), check) == m_checks.end())
+        return false;
+    SetupPackage& package = SetupState.packages[static_cast<size_t>(index)];
+    if (package.showFlag == 0 && package.check == 1) return true;
+    if (package.check == 1) {
+        if (modify && m_installedCheck[static_cast<size_t>(index)] == 1) package.state = true;
+        package.check = 0;
+    } else {
+        package.check = 1;
+    }
+    return true;
+}
+
+// ---- welcome page ----
+
+CVorlWelcomeDlg::CVorlWelcomeDlg(classlib::CWnd* parent) : CWizardPage(IDD_WELCOME, IDP_WELCOME, parent) {}
+
+BOOL CVorlWelcomeDlg::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT, IDC_SYSTEM_REQUIRE);
+    ShowOptions(false);
+    SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(2207, L"Options").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_INSTALL, Text(2205, L"Install").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2210, L"Exit").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
+    CheckDlgButton(m_hWnd, IDC_AGREE, SetupState.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+void CVorlWelcomeDlg::ShowOptions(bool show)
+{
+    ShowItem(IDC_SYSTEM_REQUIRE, show);
+    ShowItem(IDC_PANEL_LABEL, show);
+    m_rows.Show(show);
+    SetSkin(show ? IDP_WELCOME_OPTIONS : IDP_WELCOME);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CVorlWelcomeDlg::ShowPathEdit()
+{
+    HWND edit = GetDlgItem(m_hWnd, IDC_PATH);
+    ShowWindow(edit, SW_SHOW);
+    SetFocus(edit);
+    int length = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+std::wstring CVorlWelcomeDlg::PathText()
+{
+    return ItemText(IDC_PATH);
+}
+
+bool CVorlWelcomeDlg::ValidatePath()
+{
+    std::wstring before = SetupState.targetDir;
+    int complaint = ValidateFolder(SetupState.targetDir);
+    if (SetupState.targetDir != before) SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
+    switch (complaint) {
+        case 0:
+            return true;
+        case 2029:
+            Prompt(PROMPT_CONFIRM, Text(2029, texts::k2029));
+            return false;
+        case 2028:
+            Prompt(PROMPT_OK_ONLY, Text(2028, texts::k2028));
+            return false;
+        default:
+            Prompt(PROMPT_OK_ONLY, Text(2027, texts::k2027));
+            return false;
+    }
+}
+
+void CVorlWelcomeDlg::Install()
+{
+    SetupState.agreementAccepted = IsChecked(m_hWnd, IDC_AGREE) ? 1 : 0;
+    if (SetupState.agreementAccepted == 0) {
+        Prompt(PROMPT_OK_ONLY, Text(2034, L"You must agree to the License Agreement before installing."));
+        return;
+    }
+    SetupState.targetDir = TidyTyped(PathText());
+    if (!ValidatePath()) return ShowPathEdit();
+    if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
+        Prompt(PROMPT_CONFIRM, NotEmptyText()) != IDOK)
+        return;
+    if (!PathIsNetworkPathW(SetupState.targetDir.c_str())) {
+        std::wstring drive = SetupState.targetDir.substr(0, SetupState.targetDir.find(L'\\'));
+        if (CheckDiskSpace(drive, m_hWnd) != 1) return;
+    }
+    WriteSetupRegistry();
+    EndDialog(IDC_INSTALL);
+}
+
+void CVorlWelcomeDlg::Browse()
+{
+    std::wstring path = PathText();
+    if (m_strBrowseStart.empty()) m_strBrowseStart = path;
+    std::wstring title = Text(2032, L"Please  Select the installation Path.");
+    BROWSEINFOW info{};
+    info.hwndOwner = m_hWnd;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_NEWDIALOGSTYLE;
+    info.lpfn = &BrowseStart;
+    info.lParam = reinterpret_cast<LPARAM>(m_strBrowseStart.c_str());
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return;
+    wchar_t folder[MAX_PATH] = {};
+    bool converted = SHGetPathFromIDListW(chosen, folder);
+    CoTaskMemFree(chosen);
+    if (!converted) return;
+    m_strBrowseStart = folder;
+    SetDlgItemTextW(m_hWnd, IDC_PATH, FolderFromBrowser(folder, SetupState.productName).c_str());
+    ShowPathEdit();
+}
+
+BOOL CVorlWelcomeDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED && code != STN_CLICKED) return FALSE;
+    switch (id) {
+        case IDC_AGREE:
+            SetupState.agreementAccepted = IsChecked(m_hWnd, IDC_AGREE) ? 1 : 0;
+            return TRUE;
+        case IDC_INSTALL:
+            Install();
+            return TRUE;
+        case IDC_OPTIONS:
+            SetupState.targetDir = TidyTyped(PathText());
+            if (ValidatePath()) {
+                m_bOptionsShown = !m_bOptionsShown;
+                ShowOptions(m_bOptionsShown);
+            } else {
+                ShowPathEdit();
+            }
+            return TRUE;
+        case IDC_BROWSE:
+            Browse();
+            return TRUE;
+        case IDC_EDIT_PATH:
+            SetupState.targetDir = TrimRight(PathText(), L" \t");
+            ShowPathEdit();
+            return TRUE;
+        case IDC_SYSTEM_REQUIRE:
+            OpenDocument(SetupState.systemRequirePath);
+            return TRUE;
+        case IDC_LICENSE_LINK:
+            OpenDocument(SetupState.licenseAgreePath);
+            return TRUE;
+        case IDC_PRIVACY_LINK:
+            OpenDocument(SetupState.privacyPolicyPath);
+            return TRUE;
+        default:
+            return m_rows.OnClicked(m_hWnd, id, false) ? TRUE : FALSE;
+    }
+}
+
+void CVorlWelcomeDlg::OnCancel()
+{
+    if (Prompt(PROMPT_CONFIRM, Text(2057, texts::k2057)) == IDOK) CWizardPage::OnCancel();
+}
+
+// ---- options page ----
+
+CVorlFeatureDlg::CVorlFeatureDlg(classlib::CWnd* parent) : CWizardPage(IDD_OPTIONS, IDP_OPTIONS, parent) {}
+
+BOOL CVorlFeatureDlg::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    SetDlgItemTextW(m_hWnd, IDC_PAGE_CAPTION, Text(2059, texts::k2059).c_str());
+    SetDlgItemTextW(m_hWnd, IDC_FOLDER_BUTTON, SetupState.targetDir.c_str());
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    // An interface package is installed exactly when one of its modules is there.
+    static const wchar_t* const kInterfaceFiles[] = {
+        L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
+        L"VrTzStruct.vrx", L"VrAecBase.dll", L"VrAecObj.dll", L"VrAecUtil.dll", L"VrAecRes.dll"};
+    for (SetupPackage& package : SetupState.packages) {
+        if (package.showFlag != 4) continue;
+        package.check = 0;
+        for (const wchar_t* name : kInterfaceFiles)
+            if (FileExists(SetupState.targetDir + L"\\" + name)) package.check = 1;
+    }
+    m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT, IDC_FOLDER_BUTTON);
+    if (SetupState.mode == MODE_MODIFY) {
+        EnableWindow(GetDlgItem(m_hWnd, IDC_FOLDER_BUTTON), FALSE);
+        ShowItem(IDC_FOLDER_BUTTON, false);
+    } else {
+        for (int id : {IDC_AGREE, IDC_AGREE_TEXT, IDC_LICENSE_LINK, IDC_PRIVACY_LINK}) ShowItem(id, true);
+        CheckDlgButton(m_hWnd, IDC_AGREE, SetupState.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
+    }
+    return TRUE;
+}
+
+BOOL CVorlFeatureDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED && code != STN_CLICKED) return FALSE;
+    bool modify = SetupState.mode == MODE_MODIFY;
+    switch (id) {
+        case IDC_BACK:
+            EndDialog(IDC_BACK);
+            return TRUE;
+        case IDC_AGREE:
+            SetupState.agreementAccepted = IsChecked(m_hWnd, IDC_AGREE) ? 1 : 0;
+            return TRUE;
+        case IDC_LICENSE_LINK:
+            OpenDocument(SetupState.licenseAgreePath);
+            return TRUE;
+        case IDC_PRIVACY_LINK:
+            OpenDocument(SetupState.privacyPolicyPath);
+            return TRUE;
+        case IDC_NEXT: {
+            if (!modify && SetupState.agreementAccepted == 0) {
+                Prompt(PROMPT_OK_ONLY, Text(2034, L"You must agree to the License Agreement before installing."));
+                return TRUE;
+            }
+            SetupState.targetDir = TidyTyped(SetupState.targetDir);
+            if (!modify) {
+                int complaint = ValidateFolder(SetupState.targetDir);
+                if (complaint) {
+                    Prompt(PROMPT_OK_ONLY, complaint == 2028   ? Text(2028, texts::k2028)
+                                           : complaint == 2029 ? Text(2029, texts::k2029)
+                                                               : Text(2027, texts::k2027));
+                    return TRUE;
+                }
+                if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
+                    Prompt(PROMPT_CONFIRM, NotEmptyText()) !=
+                        IDOK)
+                    return TRUE;
+            }
+            if (!PathIsNetworkPathW(SetupState.targetDir.c_str()) &&
+                CheckDiskSpace(SetupState.targetDir.substr(0, SetupState.targetDir.find(L'\\')), m_hWnd) != 1)
+                return TRUE;
+            EndDialog(IDC_NEXT);
+            WriteSetupRegistry();
+            return TRUE;
+        }
+        default:
+            return m_rows.OnClicked(m_hWnd, id, modify) ? TRUE : FALSE;
+    }
+}
+
+void CVorlFeatureDlg::OnCancel()
+{
+    if (Prompt(PROMPT_CONFIRM, Text(2053, texts::k2053)) == IDOK) CWizardPage::OnCancel();
+}
+
+namespace {
+DWORD CALLBACK ReadLicense(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read)
+{
+    DWORD got = 0;
+    BOOL ok = ReadFile(reinterpret_cast<HANDLE>(cookie), buffer, static_cast<DWORD>(size), &got, nullptr);
+    *read = static_cast<LONG>(got);
+    return ok ? 0 : 1;
+}
+}  // namespace
+
+// ---- licence page (kept, not travelled by the sequencing's pages) ----
+
+CVorlLicenseDlg::CVorlLicenseDlg(classlib::CWnd* parent) : CWizardPage(IDD_LICENSE, IDP_OPTIONS, parent) {}
+
+BOOL CVorlLicenseDlg::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    HANDLE file = CreateFileW((ModuleFolder() + L"\\License.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        EDITSTREAM stream{};
+        stream.dwCookie = reinterpret_cast<DWORD_PTR>(file);
+        stream.pfnCallback = &ReadLicense;
+        SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        CloseHandle(file);
+    }
+    return TRUE;
+}
+
+BOOL CVorlLicenseDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED && code != STN_CLICKED) return FALSE;
+    switch (id) {
+        case IDC_LICENSE_AGREE:
+        case IDC_LICENSE_DECLINE:
+            EnableWindow(GetDlgItem(m_hWnd, IDC_NEXT), IsChecked(m_hWnd, IDC_LICENSE_AGREE));
+            return TRUE;
+        case IDC_BACK:
+            EndDialog(IDC_BACK);
+            return TRUE;
+        case IDC_SYSTEM_REQUIRE:
+            OpenDocument(SetupState.systemRequirePath);
+            return TRUE;
+        case IDC_NEXT:
+            if (!IsChecked(m_hWnd, IDC_LICENSE_AGREE)) return TRUE;
+            if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
+                Prompt(PROMPT_CONFIRM, NotEmptyText()) != IDOK)
+                return TRUE;
+            if (!PathIsNetworkPathW(SetupState.targetDir.c_str()) &&
+                CheckDiskSpace(SetupState.targetDir.substr(0, SetupState.targetDir.find(L'\\')), m_hWnd) != 1)
+                return TRUE;
+            WriteSetupRegistry();
+            EndDialog(IDC_NEXT);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+void CVorlLicenseDlg::OnCancel()
+{
+    if (Prompt(PROMPT_CONFIRM, Text(2057, texts::k2057)) == IDOK) CWizardPage::OnCancel();
+}
+
+// ---- copy-progress page ----
+
+namespace {
+struct Slide {
+    int titleId;
+    const wchar_t* title;
+    const wchar_t* text;
+};
+const Slide kSlides[] = {
+    {2250, L"Excellent Performance", L"Powerful tools help you automate and intelligentize your work."},
+    {2252, L"Full Compatibility", L"Native DWG support, fully compatible in command, menu, API and operating habits."},
+    {2254, L"Robust API", L"Rich vertical applications and add-ons based on .NET, VBA, VRX and LISP."},
+    {2256, L"Innovative Features", L"Plenty of innovative features, boost productivity with practical toolsets."},
+    {2258, L"Collaborative Design", L"More smooth communication, more efficient team design work."},
+    {2260, L"Flexible licensing", L"Lifetime or subscription, up to your decision."},
+};
+
+bool WindowsInstallerAutomation()
+{
+    CLSID clsid;
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool present = SUCCEEDED(CLSIDFromProgID(L"WindowsInstaller.Installer", &clsid));
+    if (SUCCEEDED(init)) CoUninitialize();
+    return present;
+}
+}  // namespace
+
+CVorlCopyFilesDlg::CVorlCopyFilesDlg(classlib::CWnd* parent) : CWizardPage(IDD_PROGRESS, IDP_SLIDE_FIRST, parent) {}
+
+CVorlCopyFilesDlg::~CVorlCopyFilesDlg()
+{
+    SetupState.progressPageWnd = nullptr;
+}
+
+BOOL CVorlCopyFilesDlg::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    if (SetupState.mode != MODE_UNINSTALL) {
+        SetDlgItemTextW(m_hWnd, IDC_SLIDE_TITLE, Text(kSlides[0].titleId, kSlides[0].title).c_str());
+        SetDlgItemTextW(m_hWnd, IDC_SLIDE_TEXT, Text(kSlides[0].titleId + 1, kSlides[0].text).c_str());
+        SetTimer(m_hWnd, kSlideTimer, 5000, nullptr);
+    }
+    SetupState.progressPageWnd = m_hWnd;
+    m_nRange = ProgressRange(WindowsInstallerAutomation(), SetupState.nativeX64, SetupState.wow64,
+                             SetupState.packages);
+    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, m_nRange);
+    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETBARCOLOR, 0, RGB(22, 125, 255));
+    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETBKCOLOR, 0, RGB(200, 200, 200));
+    SetPos(1);
+    m_pWorker = classlib::AfxBeginThread(new CInstallThread);
+    if (m_pWorker) {
+        m_pWorker->PostToThread(WM_INSTALL_START, 0, reinterpret_cast<LPARAM>(m_hWnd));
+    } else {
+        // Nothing would ever end the page: say so and end as failed.
+        Prompt(PROMPT_OK_ONLY, Text(2033, texts::k2033));
+        EndDialog(2);
+    }
+    return TRUE;
+}
+
+void CVorlCopyFilesDlg::SetPos(int position)
+{
+    m_nPosition = position;
+    SendMessageW(m_hWnd, WM_PROGRESS_POS_CHANGED, static_cast<WPARAM>(position), 0);
+    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void CVorlCopyFilesDlg::Finish(int result)
+{
+    SetPos(m_nRange);
+    if (result == 1) {
+        UpdateWindow(m_hWnd);
+        Sleep(1000);  // the full bar stays in sight for a moment
+    }
+    if (SetupState.mode != MODE_UNINSTALL) KillTimer(m_hWnd, kSlideTimer);
+    if (m_pWorker) m_pWorker->PostToThread(WM_QUIT, 0, 0);
+    m_pWorker = nullptr;  // the thread deletes its object when it ends
+    if (result == 2) RollbackInstall();
+    EndDialog(result);
+}
+
+INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    switch (msg) {
+        case WM_INSTALL_STEP_END:
+        case WM_PROGRESS_ADVANCE:
+            handled = true;
+            SetPos(NextProgressPosition(m_nPosition, m_nRange));
+            return TRUE;
+        case WM_PROGRESS_CYCLE:
+            handled = true;
+            m_nRange = 3;
+            SetPos(NextProgressPosition(m_nPosition % 3, 3));
+            return TRUE;
+        case WM_INSTALL_DONE:
+            handled = true;
+            Finish(1);
+            return TRUE;
+        case WM_INSTALL_FAILED:
+            handled = true;
+            Finish(2);
+            return TRUE;
+        case WM_INSTALL_BEGIN:
+        case WM_INSTALL_STEP_BEGIN:
+            handled = true;
+            return TRUE;
+        case WM_PROGRESS_POS_CHANGED: {
+            handled = true;
+            int id = StatusTextId(SetupState.installPhase);
+            static const wchar_t* const kDefaults[] = {texts::k2039, texts::k2040, texts::k2041};
+            std::wstring text = id == 2058   ? Text(2058, texts::k2058)
+                                : id == 2047 ? Text(2047, texts::k2047)
+                                             : Text(id, kDefaults[id - 2039]);
+            if (ItemText(IDC_STATUS) != text) SetItemText(IDC_STATUS, text);
+            return TRUE;
+        }
+        case WM_TIMER:
+            if (wParam == kSlideTimer) {
+                handled = true;
+                m_nSlide = m_nSlide % 6 + 1;
+                const Slide& slide = kSlides[m_nSlide - 1];
+                SetSkin(static_cast<UINT>(260 + m_nSlide));
+                SetItemText(IDC_SLIDE_TITLE, Text(slide.titleId, slide.title));
+                SetItemText(IDC_SLIDE_TEXT, Text(slide.titleId + 1, slide.text));
+                return TRUE;
+            }
+            break;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
+                // The run cannot be stopped half-way: neither key ends the page.
+                handled = true;
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+    }
+    return CWizardPage::OnMessage(msg, wParam, lParam, handled);
+}
+
+// ---- finish page ----
+
+CVorlFinishDlg::CVorlFinishDlg(classlib::CWnd* parent) : CWizardPage(IDD_FINISH, IDP_FINISH_SECOND, parent) {}
+
+BOOL CVorlFinishDlg::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    SetDlgItemTextW(m_hWnd, IDC_QUESTION, Text(2264, L"Please select your favourite workspace").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NAME_2D, Text(2262, L"2D Drafting").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NAME_CLASSIC, Text(2263, L"Vorlane Classic").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_2D, Text(2262, L"2D Drafting").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_CLASSIC, Text(2263, L"Vorlane Classic").c_str());
+    ShowItem(IDC_NAME_2D, false);
+    ShowItem(IDC_NAME_CLASSIC, false);
+    ShowItem(IDC_QUESTION, false);
+    if (SetupState.mode == MODE_INSTALL) {
+        SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+        ShowItem(IDC_QUESTION, true);
+        ShowItem(IDC_FINISH_TITLE, false);
+        SetSkin(IDP_FINISH_INSTALL);
+        ShowWorkspace();
+    } else {
+        SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2204, L"Finish").c_str());
+        SetSkin(IDP_FINISH_LOOK);
+        ShowItem(IDC_WORKSPACE_2D, false);
+        ShowItem(IDC_WORKSPACE_CLASSIC, false);
+        m_bFinishOnly = true;
+    }
+    return TRUE;
+}
+
+void CVorlFinishDlg::ShowWorkspace()
+{
+    CheckDlgButton(m_hWnd, IDC_WORKSPACE_2D, SetupState.classic == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(m_hWnd, IDC_WORKSPACE_CLASSIC, SetupState.classic != 0 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool CVorlFinishDlg::RunRegistration()
+{
+    std::wstring program =
+        ModuleFolder() + (SetupState.wow64 != 0 ? L"\\files\\Telbrook_x64.exe" : L"\\files\\Telbrook.exe");
+    if (!RunWithProperties(program, nullptr)) return false;
+    std::wstring ini = SetupState.targetDir + L"\\Setup.ini";
+    if (FileExists(ini))
+        WritePrivateProfileStringW(L"SETUP", L"CLASSIC", SetupState.classic ? L"1" : L"0", ini.c_str());
+    return true;
+}
+
+BOOL CVorlFinishDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED) return FALSE;
+    switch (id) {
+        case IDC_WORKSPACE_2D:
+        case IDC_WORKSPACE_CLASSIC:
+            SetupState.classic = id == IDC_WORKSPACE_CLASSIC ? 1 : 0;
+            ShowWorkspace();
+            return TRUE;
+        case IDC_NEXT: {
+            RECT r;
+            GetClientRect(m_hWnd, &r);
+            EndDialog(IDC_NEXT);
+            ShowWindow(m_hWnd, SW_HIDE);
+            if (m_hBackground) ShowWindow(m_hBackground, SW_HIDE);
+            if (SetupState.mode == MODE_UNINSTALL) {
+                if (!UninstallProduct()) Prompt(PROMPT_OK_ONLY, Format(L"%ls", Text(2013, texts::k2013).c_str()));
+                return TRUE;
+            }
+            if (SetupState.mode != MODE_INSTALL || m_bFinishOnly) return TRUE;
+            if (!RunRegistration()) return TRUE;
+            if (EqualsNoCase(SetupState.language, L"zh-cn") || EqualsNoCase(SetupState.language, L"zh_cn")) {
+                CPrivacySetDlg privacy(m_pBackground);
+                privacy.SetKeyParts(SetupState.language, SetupState.migrateVersion, SetupState.productId,
+                                    SetupState.companyName);
+                privacy.DoModal();
+            }
+            SetupState.mode = MODE_REPAIR;
+            CVorlFinishDlg second(nullptr);
+            second.AttachToBackground(m_pBackground);
+            second.DoModal();
+            if (m_hBackground) ShowWindow(m_hBackground, SW_HIDE);
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR CVorlFinishDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    // A first page closed without Next still registers the product once.
+    if (msg == WM_DESTROY && SetupState.mode == MODE_INSTALL) RunRegistration();
+    return CWizardPage::OnMessage(msg, wParam, lParam, handled);
+}
+
+// ---- maintenance page ----
+
+CVRUninstallWelcomeDialog::CVRUninstallWelcomeDialog(classlib::CWnd* parent)
+    : CWizardPage(IDD_MAINTENANCE, IDP_MAINTENANCE, parent)
+{
+}
+
+BOOL CVRUninstallWelcomeDialog::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    SetDlgItemTextW(m_hWnd, IDC_PAGE_CAPTION, Text(2059, texts::k2059).c_str());
+    static const wchar_t* const kChoices[] = {L"Modify Vorlane features", L"Repair Vorlane 2025",
+                                              L"Uninstall Vorlane 2025"};
+    for (int k = 0; k < 3; ++k) {
+        SetDlgItemTextW(m_hWnd, IDC_CHOICE_LABEL + 2 * k, Text(3004 + k, L"").c_str());
+        SetDlgItemTextW(m_hWnd, IDC_CHOICE_LABEL + 2 * k + 1, Text(3007 + k, kChoices[k]).c_str());
+    }
+    SetDlgItemTextW(m_hWnd, IDOK, Text(2206, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    return TRUE;
+}
+
+BOOL CVRUninstallWelcomeDialog::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED) return FALSE;
+    if (id >= IDC_MODIFY && id <= IDC_REMOVE) {
+        m_nChoice = id - IDC_MODIFY;
+        EnableWindow(GetDlgItem(m_hWnd, IDOK), TRUE);
+        return TRUE;
+    }
+    if (id != IDOK || m_nChoice < 0) return FALSE;
+    if (m_nChoice == 2) {
+        if (Prompt(PROMPT_OK_CANCEL, Text(2014, texts::k2014)) != IDOK) return TRUE;
+    } else {
+        WriteSetupRegistry();
+    }
+    EndDialog(IDOK);
+    return TRUE;
+}
+
+void CVRUninstallWelcomeDialog::OnCancel()
+{
+    if (Prompt(PROMPT_CONFIRM, Text(2055, texts::k2055)) == IDOK) CWizardPage::OnCancel();
+}
+
+// ---- privacy dialog ----
+
+CPrivacySetDlg::CPrivacySetDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PRIVACY, parent)
+{
+    m_nImageId = IDP_PRIVACY;
+    m_crKey = RGB(250, 255, 255);
+}
+
+void CPrivacySetDlg::SetKeyParts(std::wstring language, std::wstring version, std::wstring product,
+                                 std::wstring company)
+{
+    m_strLanguage = ReplaceAll(std::move(language), L"_", L"-");
+    m_strVersion = std::move(version);
+    m_strProduct = std::move(product);
+    m_strCompany = std::move(company);
+}
+
+BOOL CPrivacySetDlg::OnInitDialog()
+{
+    CArcBitmapDialog::OnInitDialog();
+    CheckRadioButton(m_hWnd, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_PROGRAMME_JOIN);
+    m_strPlaceholder = Text(1058, kPlaceholderDefault);
+    SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
+    SetDlgItemTextW(m_hWnd, IDOK, Text(2201, L"OK").c_str());
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(m_hWnd);
+    return TRUE;
+}
+
+BOOL CPrivacySetDlg::PreTranslateMessage(MSG* msg)
+{
+    // Keys reach the dialog and its e-mail field; only Esc (which would
+    // leave without an answer) and F1 stay swallowed by the base.
+    return CArcBitmapDialog::PreTranslateMessage(msg);
+}
+
+INT_PTR CPrivacySetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    switch (msg) {
+        case WM_ERASEBKGND: {
+            handled = true;
+            RECT client;
+            GetClientRect(m_hWnd, &client);
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            FillRect(dc, &client, m_brush);
+            if (auto image = LoadPngResource(m_nImageId)) {
+                Gdiplus::Graphics graphics(dc);
+                graphics.DrawImage(image.get(), 0, 0, static_cast<INT>(client.right), static_cast<INT>(client.bottom));
+            }
+            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 1);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDC_EMAIL) {
+                std::wstring text(256, L'\0');
+                text.resize(static_cast<size_t>(GetDlgItemTextW(m_hWnd, IDC_EMAIL, text.data(), 256)));
+                if (HIWORD(wParam) == EN_SETFOCUS && text == m_strPlaceholder) SetDlgItemTextW(m_hWnd, IDC_EMAIL, L"");
+                if (HIWORD(wParam) == EN_KILLFOCUS && text.empty())
+                    SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
+            } else if (LOWORD(wParam) == IDC_PRIVACY_POLICY_BUTTON && HIWORD(wParam) == STN_CLICKED) {
+                OpenDocument(SetupState.privacyPolicyPath);
+                handled = true;
+                return TRUE;
+            }
+            break;
+        case WM_CTLCOLOREDIT:
+            if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_EMAIL) {
+                std::wstring text(256, L'\0');
+                text.resize(static_cast<size_t>(GetDlgItemTextW(m_hWnd, IDC_EMAIL, text.data(), 256)));
+                if (text == m_strPlaceholder) SetTextColor(reinterpret_cast<HDC>(wParam), RGB(211, 211, 211));
+                handled = true;
+                return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+            }
+            break;
+        default:
+            break;
+    }
+    return CArcBitmapDialog::OnMessage(msg, wParam, lParam, handled);
+}
+
+void CPrivacySetDlg::OnOK()
+{
+    PrivacyAnswer answer;
+    if (IsChecked(m_hWnd, IDC_PROGRAMME_JOIN))
+        answer.choice = 1;
+    else if (IsChecked(m_hWnd, IDC_PROGRAMME_OTHER))
+        answer.choice = 2;
+    else if (IsChecked(m_hWnd, IDC_PRIVACY_DECLINE))
+        answer.choice = 0;
+    std::wstring email(256, L'\0');
+    email.resize(static_cast<size_t>(GetDlgItemTextW(m_hWnd, IDC_EMAIL, email.data(), 256)));
+    answer.email = email == m_strPlaceholder ? std::wstring() : email;
+    WritePrivacyAnswer(answer, m_strCompany, m_strProduct, m_strVersion, m_strLanguage);
+    CArcBitmapDialog::OnOK();
+}
+
+// ---- page host ----
+
+namespace {
+template <class Page>
+int RunPage(Page& page)
+{
+    CVrPngBkDlg* background = MainBackground();
+    page.AttachToBackground(background);
+    int result = static_cast<int>(page.DoModal());
+    if (background && background->m_hWnd) ShowWindow(background->m_hWnd, SW_HIDE);
+    return result;
+}
+}  // namespace
+
+int CWizardPages::Welcome()
+{
+    CVorlWelcomeDlg page(MainBackground());
+    return RunPage(page);
+}
+
+int CWizardPages::Options()
+{
+    CVorlFeatureDlg page(MainBackground());
+    return RunPage(page);
+}
+
+int CWizardPages::License()
+{
+    CVorlLicenseDlg page(MainBackground());
+    return RunPage(page);
+}
+
+int CWizardPages::Progress()
+{
+    CVorlCopyFilesDlg page(MainBackground());
+    return RunPage(page);
+}
+
+int CWizardPages::Finish()
+{
+    CVorlFinishDlg page(MainBackground());
+    return RunPage(page);
+}
+
+int CWizardPages::Maintenance(int& choice)
+{
+    CVRUninstallWelcomeDialog page(MainBackground());
+    int result = RunPage(page);
+    choice = result == IDOK ? page.m_nChoice : -1;
+    return result;
+}
+
+void CWizardPages::ShowInformationPage(const std::wstring& address)
+{
+    (void)address;
+}
