@@ -1,3 +1,4 @@
+#include <ctime>
 #include <cwchar>
 
 #include "macaddr.h"
@@ -31,4 +32,28 @@ bool GetFirstMacAddr(CString& mac)
     if (list.empty()) return false;
     mac = CString(list.front().mac);
     return true;
+}
+
+CString GetLocalIpAddr()
+{
+    AdapterMacList list;
+    if (EnumAdapterMacAddrs(list) > 0) {
+        for (const auto& record : list) {
+            if (record.ipv4 != 0) {
+                // The address is kept in network order: its first byte is the first part.
+                const auto* b = reinterpret_cast<const unsigned char*>(&record.ipv4);
+                wchar_t text[16];
+                std::swprintf(text, 16, L"%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+                return CString(text);
+            }
+        }
+    }
+    return CString(L"127.0.0.1");
+}
+
+CString GetTimeStampMs()
+{
+    CString text;
+    text.Format(L"%lld", static_cast<long long>(std::time(nullptr)) * 1000);
+    return text;
 }

@@ -94,27 +94,3 @@ CString GetLocalComputerName()
     if (gethostname(name, sizeof name - 1) != 0) return CString();
     return CString(widen(name));
 }
-
-CString GetLocalIpAddr()
-{
-    AdapterMacList list;
-    if (EnumAdapterMacAddrs(list) > 0) {
-        for (const auto& record : list) {
-            if (record.ipv4 != 0) {
-                char text[INET_ADDRSTRLEN] = {};
-                in_addr addr{};
-                addr.s_addr = record.ipv4;
-                inet_ntop(AF_INET, &addr, text, sizeof text);
-                return CString(widen(text));
-            }
-        }
-    }
-    return CString(L"127.0.0.1");
-}
-
-CString GetTimeStampMs()
-{
-    CString text;
-    text.Format(L"%lld", static_cast<long long>(std::time(nullptr)) * 1000);
-    return text;
-}
