@@ -29,6 +29,97 @@ std::wstring LoadResString(HINSTANCE module, UINT id)
     return std::wstring(text, static_cast<size_t>(n));
 }
 
+// ---- CWnd ----
+
+namespace {
+const wchar_t kObjectProp[] = L"classlib.CWnd";
+}
+
+CWnd::~CWnd()
+{
+    if (m_pfnSuper) UnsubclassWindow();
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd)
+{
+    if (!hwnd) return nullptr;
+    return static_cast<CWnd*>(GetPropW(hwnd, kObjectProp));
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (!hwnd || !IsWindow(hwnd) || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
+    m_hWnd = hwnd;
+    PreSubclassWindow();
+    if (!SetPropW(hwnd, kObjectProp, this)) {
+        m_hWnd = nullptr;
+        return FALSE;
+    }
+    m_pfnSuper = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    if (!parent || !parent->m_hWnd) return FALSE;
+    return SubclassWindow(GetDlgItem(parent->m_hWnd, static_cast<int>(id)));
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    HWND hwnd = m_hWnd;
+    if (hwnd && m_pfnSuper) {
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+        RemovePropW(hwnd, kObjectProp);
+    }
+    m_pfnSuper = nullptr;
+    m_hWnd = nullptr;
+    return hwnd;
+}
+
+LRESULT CWnd::Default(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pfnSuper) return CallWindowProcW(m_pfnSuper, m_hWnd, msg, wParam, lParam);
+    return DefWindowProcW(m_hWnd, msg, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Default(msg, wParam, lParam);
+}
+
+bool CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*)
+{
+    return false;
+}
+
+bool CWnd::ReflectChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    HWND child = nullptr;
+    if (msg == WM_COMMAND || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC))
+        child = reinterpret_cast<HWND>(lParam);
+    else if (msg == WM_DRAWITEM && lParam)
+        child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    CWnd* object = FromHandlePermanent(child);
+    if (!object) return false;
+    LRESULT local = 0;
+    return object->OnChildNotify(msg, wParam, lParam, result ? result : &local);
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* self = FromHandlePermanent(hwnd);
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        LRESULT r = self->Default(msg, wParam, lParam);
+        self->UnsubclassWindow();
+        self->PostNcDestroy();
+        return r;
+    }
+    return self->WindowProc(msg, wParam, lParam);
+}
+
 // ---- CDialog ----
 
 CDialog::~CDialog()
@@ -52,10 +143,31 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     }
     if (!self) return FALSE;
     if (msg == WM_INITDIALOG) return self->OnInitDialog();
+    if (msg == WM_COMMAND && lParam) {
+        // The control first (its own notification codes), as reflection goes.
+        LRESULT ignored = 0;
+        if (CWnd::ReflectChildNotify(msg, wParam, lParam, &ignored)) return TRUE;
+    }
     bool handled = false;
     INT_PTR result = self->OnMessage(msg, wParam, lParam, handled);
     if (handled) return result;
     switch (msg) {
+        case WM_DRAWITEM: {
+            LRESULT ignored = 0;
+            if (CWnd::ReflectChildNotify(msg, wParam, lParam, &ignored)) return TRUE;
+            break;
+        }
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC: {
+            LRESULT brush = 0;
+            if (CWnd::ReflectChildNotify(msg, wParam, lParam, &brush)) return static_cast<INT_PTR>(brush);
+            break;
+        }
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
                 if (LOWORD(wParam) == IDOK) {

@@ -20,11 +20,52 @@ void AfxSetResourceHandle(HINSTANCE module);
 // Text of a string-table entry; empty when the module or the entry is missing.
 std::wstring LoadResString(HINSTANCE module, UINT id);
 
+// A window object. Dialogs own their windows; a control object is attached to
+// an existing control of a dialog by subclassing it, after which its
+// WindowProc sees every message of the control, and the dialog hands the
+// control the notifications that concern it (reflection, see OnChildNotify).
 class CWnd {
 public:
-    virtual ~CWnd() = default;
+    virtual ~CWnd();
     HWND GetSafeHwnd() const { return m_hWnd; }
     HWND m_hWnd = nullptr;
+
+    // Attaches this object to the window: PreSubclassWindow runs first, then
+    // the window's procedure is replaced. FALSE when the window does not
+    // exist or already has an object.
+    BOOL SubclassWindow(HWND hwnd);
+    // Subclasses the child with this id of the parent.
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // Gives the window its own procedure back; returns the window.
+    HWND UnsubclassWindow();
+    // The object attached to a window, or nullptr.
+    static CWnd* FromHandlePermanent(HWND hwnd);
+
+    // A notification that the parent passes back to the control it concerns:
+    // WM_COMMAND (the control's notification codes), WM_DRAWITEM and the
+    // WM_CTLCOLOR* messages. Return true when the control has taken it; the
+    // parent then answers with *result (a brush for WM_CTLCOLOR*, ignored
+    // for the others) and, for WM_COMMAND, does not see the notification.
+    virtual bool OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Reflects one of the messages above from a parent to the control object
+    // it names (the control window in lParam for WM_COMMAND and
+    // WM_CTLCOLOR*, the item's window for WM_DRAWITEM); false when the control
+    // has no object or did not take it.
+    static bool ReflectChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+protected:
+    virtual void PreSubclassWindow() {}
+    // Every message of a subclassed window; the default passes it on to the
+    // window's own procedure.
+    virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The window's own procedure for the current message.
+    LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Called after the window has received its last message.
+    virtual void PostNcDestroy() {}
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    WNDPROC m_pfnSuper = nullptr;
 };
 
 class CDialog : public CWnd {
@@ -47,8 +88,10 @@ public:
     virtual BOOL PreTranslateMessage(MSG* msg);
     // Called for every message of the dialog; set handled to stop the
     // default processing. The result is the dialog procedure's result.
+    // Not handled here, WM_COMMAND notifications, WM_DRAWITEM and the
+    // WM_CTLCOLOR* messages go on to the control object they concern.
     virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-    virtual void PostNcDestroy() {}
+    void PostNcDestroy() override {}
 
     UINT m_nTemplateId;
     CWnd* m_pParent;
