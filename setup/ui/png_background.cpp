@@ -2,32 +2,14 @@
 
 #include "../engine/engine.h"
 #include "../engine/texts.h"
+#include "skin.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
 
 std::unique_ptr<Gdiplus::Image> LoadPngResource(UINT id)
 {
-    HINSTANCE module = classlib::AfxGetResourceHandle();
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
-    if (!resource) return nullptr;
-    DWORD size = SizeofResource(module, resource);
-    HGLOBAL loaded = LoadResource(module, resource);
-    const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes || !size) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!block) return nullptr;
-    memcpy(GlobalLock(block), bytes, size);
-    GlobalUnlock(block);
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) {
-        GlobalFree(block);
-        return nullptr;
-    }
-    std::unique_ptr<Gdiplus::Image> image(new Gdiplus::Image(stream, FALSE));
-    stream->Release();
-    if (image->GetLastStatus() != Gdiplus::Ok) return nullptr;
-    return image;
+    return LoadPng(classlib::AfxGetResourceHandle(), id, L"PNG");
 }
 
 CVrPngBkDlg::CVrPngBkDlg(classlib::CWnd* parent, UINT templateId, bool defaultSize)
