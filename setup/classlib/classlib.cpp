@@ -122,6 +122,63 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 
 // ---- CDialog ----
 
+namespace {
+// A dialog procedure is attached only after CreateWindowEx returns, so the
+// messages of the creation itself would never reach the dialog object. A
+// hook sees the dialog window first (its controls come later) and puts a
+// procedure in front that hands those messages over.
+thread_local CDialog* t_creating = nullptr;
+const wchar_t kCreatingProp[] = L"classlib.CDialog.creating";
+const wchar_t kCreationProcProp[] = L"classlib.CDialog.proc";
+
+LRESULT CALLBACK CreationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kCreationProcProp));
+    auto* dialog = static_cast<CDialog*>(GetPropW(hwnd, kCreatingProp));
+    LRESULT result = original ? CallWindowProcW(original, hwnd, msg, wParam, lParam)
+                              : DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        RemovePropW(hwnd, kCreatingProp);
+        RemovePropW(hwnd, kCreationProcProp);
+        return result;
+    }
+    bool creating = dialog && GetWindowLongPtrW(hwnd, DWLP_DLGPROC) == 0;
+    if (creating && (msg == WM_GETMINMAXINFO || msg == WM_CREATE || msg == WM_SIZE || msg == WM_MOVE)) {
+        bool handled = false;
+        INT_PTR answer = dialog->OnMessage(msg, wParam, lParam, handled);
+        if (msg == WM_CREATE && handled && answer == -1) return -1;
+    }
+    return result;
+}
+
+LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && t_creating) {
+        auto hwnd = reinterpret_cast<HWND>(wParam);
+        CDialog* dialog = t_creating;
+        t_creating = nullptr;
+        dialog->m_hWnd = hwnd;
+        SetPropW(hwnd, kCreatingProp, dialog);
+        SetPropW(hwnd, kCreationProcProp, reinterpret_cast<HANDLE>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)));
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CreationProc));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+HWND CDialog::CreateFromTemplate(HWND owner)
+{
+    CDialog* outer = t_creating;
+    t_creating = this;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &CreationHook, nullptr, GetCurrentThreadId());
+    HWND hwnd = CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nTemplateId), owner,
+                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    if (hook) UnhookWindowsHookEx(hook);
+    t_creating = outer;
+    if (!hwnd) m_hWnd = nullptr;
+    return hwnd;
+}
+
 CDialog::~CDialog()
 {
     if (m_hWnd && IsWindow(m_hWnd)) {
@@ -209,9 +266,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_nTemplateId = templateId;
     m_pParent = parent;
     HWND owner = parent ? parent->m_hWnd : nullptr;
-    HWND hwnd = CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId), owner,
-                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
-    return hwnd != nullptr;
+    return CreateFromTemplate(owner) != nullptr;
 }
 
 BOOL CDialog::DestroyWindow()
@@ -237,8 +292,7 @@ INT_PTR CDialog::DoModal()
     m_bModal = true;
     m_bEnded = false;
     m_nModalResult = -1;
-    HWND hwnd = CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nTemplateId), owner,
-                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    HWND hwnd = CreateFromTemplate(owner);
     if (!hwnd) {
         m_bModal = false;
         return -1;

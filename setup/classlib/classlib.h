@@ -90,6 +90,10 @@ public:
     // default processing. The result is the dialog procedure's result.
     // Not handled here, WM_COMMAND notifications, WM_DRAWITEM and the
     // WM_CTLCOLOR* messages go on to the control object they concern.
+    // WM_GETMINMAXINFO, WM_CREATE, WM_SIZE and WM_MOVE sent while the window
+    // is being created (before the dialog procedure is attached) come here
+    // too, after their default handling; their result is then ignored,
+    // except -1 for WM_CREATE, which fails the creation.
     virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
     void PostNcDestroy() override {}
 
@@ -98,6 +102,9 @@ public:
 
 protected:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Creates the window from the template with this object watching its
+    // creation messages.
+    HWND CreateFromTemplate(HWND owner);
     bool m_bModal = false;
     bool m_bEnded = false;
     INT_PTR m_nModalResult = -1;
