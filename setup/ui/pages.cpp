@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kBackgroundMargin = 10;
 constexpr UINT_PTR kSlideTimer = 1;
 const wchar_t kPlaceholderDefault[] = L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC"
                                       L"\x7528\xFF0C\x9009\x586B";
@@ -177,46 +176,45 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
 
 // ---- page base ----
 
-CWizardPage::CWizardPage(UINT templateId, UINT imageId, classlib::CWnd* parent) : CArcBitmapDialog(templateId, parent)
+template <class Base>
+CWizardPageOn<Base>::CWizardPageOn(UINT templateId, UINT imageId, classlib::CWnd* parent) : Base(templateId, parent)
 {
-    m_nImageId = imageId;
+    this->m_nImageId = imageId;
 }
 
-BOOL CWizardPage::OnInitDialog()
+template <class Base>
+BOOL CWizardPageOn<Base>::OnInitDialog()
 {
-    CArcBitmapDialog::OnInitDialog();
+    BOOL result = Base::OnInitDialog();
+    HWND page = this->m_hWnd;
     HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
-    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    if (m_hBackground) {
-        RECT page;
-        GetWindowRect(m_hWnd, &page);
-        int width = page.right - page.left + 2 * kBackgroundMargin;
-        int height = page.bottom - page.top + 2 * kBackgroundMargin;
-        SetWindowPos(m_hBackground, nullptr, page.left - kBackgroundMargin, page.top - kBackgroundMargin, width,
-                     height, SWP_NOZORDER | SWP_NOACTIVATE);
-        SendMessageW(m_hBackground, WM_SET_SKIN, SKIN_SET_OWNER, reinterpret_cast<LPARAM>(m_hWnd));
-        SendMessageW(m_hBackground, WM_SET_SKIN, SKIN_RESIZE, MAKELPARAM(width, height));
-        SetSkin(m_nImageId);
-        ShowWindow(m_hBackground, SW_SHOWNA);
+    SendMessageW(page, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    // The base keeps the background sized and placed with the page.
+    if (this->m_hBackground) {
+        SetSkin(this->m_nImageId);
+        ShowWindow(this->m_hBackground, SW_SHOWNA);
     }
-    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(m_hWnd);
-    return TRUE;
+    SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(page);
+    return result;
 }
 
-void CWizardPage::SetSkin(UINT imageId)
+template <class Base>
+void CWizardPageOn<Base>::SetSkin(UINT imageId)
 {
-    if (m_hBackground) SendMessageW(m_hBackground, WM_SET_SKIN, imageId, 0);
+    if (this->m_hBackground) SendMessageW(this->m_hBackground, WM_SET_SKIN, imageId, 0);
 }
 
-int CWizardPage::Prompt(int kind, const std::wstring& text)
+template <class Base>
+int CWizardPageOn<Base>::Prompt(int kind, const std::wstring& text)
 {
-    return PromptFromWorker(kind, text, m_hWnd);
+    return PromptFromWorker(kind, text, this->m_hWnd);
 }
 
-std::wstring CWizardPage::ItemText(int id) const
+template <class Base>
+std::wstring CWizardPageOn<Base>::ItemText(int id) const
 {
-    HWND item = GetDlgItem(m_hWnd, id);
+    HWND item = GetDlgItem(this->m_hWnd, id);
     int n = item ? GetWindowTextLengthW(item) : 0;
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
     if (item) GetWindowTextW(item, text.data(), n + 1);
@@ -224,25 +222,28 @@ std::wstring CWizardPage::ItemText(int id) const
     return text;
 }
 
-void CWizardPage::SetItemText(int id, const std::wstring& text) const
+template <class Base>
+void CWizardPageOn<Base>::SetItemText(int id, const std::wstring& text) const
 {
-    HWND item = GetDlgItem(m_hWnd, id);
+    HWND item = GetDlgItem(this->m_hWnd, id);
     if (!item) return;
     SetWindowTextW(item, text.c_str());
     // A see-through label does not erase its old text: the page repaints
     // what lies under it first.
     RECT r;
     GetWindowRect(item, &r);
-    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-    RedrawWindow(m_hWnd, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    MapWindowPoints(nullptr, this->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    RedrawWindow(this->m_hWnd, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-void CWizardPage::ShowItem(int id, bool show) const
+template <class Base>
+void CWizardPageOn<Base>::ShowItem(int id, bool show) const
 {
-    if (HWND item = GetDlgItem(m_hWnd, id)) ShowWindow(item, show ? SW_SHOW : SW_HIDE);
+    if (HWND item = GetDlgItem(this->m_hWnd, id)) ShowWindow(item, show ? SW_SHOW : SW_HIDE);
 }
 
-INT_PTR CWizardPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+template <class Base>
+INT_PTR CWizardPageOn<Base>::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     switch (msg) {
         case WM_COMMAND:
@@ -253,30 +254,17 @@ INT_PTR CWizardPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
             break;
         case WM_PROMPT_OPENED:
         case WM_PROMPT_CLOSED:
-            m_bPromptOpen = msg == WM_PROMPT_OPENED;
+            this->m_bPromptOpen = msg == WM_PROMPT_OPENED;
             handled = true;
             return TRUE;
-        case WM_NCHITTEST:
-            // Dragged by any free spot, as caption-less pages are.
-            if (!m_bPromptOpen && DefWindowProcW(m_hWnd, msg, wParam, lParam) == HTCLIENT) {
-                handled = true;
-                SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, HTCAPTION);
-                return TRUE;
-            }
-            break;
-        case WM_MOVE:
-            if (m_hBackground) {
-                RECT page;
-                GetWindowRect(m_hWnd, &page);
-                SetWindowPos(m_hBackground, nullptr, page.left - kBackgroundMargin, page.top - kBackgroundMargin, 0,
-                             0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
-            }
-            break;
         default:
             break;
     }
-    return CArcBitmapDialog::OnMessage(msg, wParam, lParam, handled);
+    return Base::OnMessage(msg, wParam, lParam, handled);
 }
+
+template class CWizardPageOn<CArcBitmapDialog>;
+template class CWizardPageOn<CXResizingDialog>;
 
 // ---- package rows ----
 
@@ -791,11 +779,11 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
 
 // ---- finish page ----
 
-CVorlFinishDlg::CVorlFinishDlg(classlib::CWnd* parent) : CWizardPage(IDD_FINISH, IDP_FINISH_SECOND, parent) {}
+CVorlFinishDlg::CVorlFinishDlg(classlib::CWnd* parent) : CResizingWizardPage(IDD_FINISH, IDP_FINISH_SECOND, parent) {}
 
 BOOL CVorlFinishDlg::OnInitDialog()
 {
-    CWizardPage::OnInitDialog();
+    CResizingWizardPage::OnInitDialog();
     SetDlgItemTextW(m_hWnd, IDC_QUESTION, Text(2264, L"Please select your favourite workspace").c_str());
     SetDlgItemTextW(m_hWnd, IDC_NAME_2D, Text(2262, L"2D Drafting").c_str());
     SetDlgItemTextW(m_hWnd, IDC_NAME_CLASSIC, Text(2263, L"Vorlane Classic").c_str());
@@ -880,7 +868,7 @@ INT_PTR CVorlFinishDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
 {
     // A first page closed without Next still registers the product once.
     if (msg == WM_DESTROY && SetupState.mode == MODE_INSTALL) RunRegistration();
-    return CWizardPage::OnMessage(msg, wParam, lParam, handled);
+    return CResizingWizardPage::OnMessage(msg, wParam, lParam, handled);
 }
 
 // ---- maintenance page ----

@@ -45,10 +45,12 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
 // ---- pages ----
 
 // A page on the main background window: the background follows the page and
-// shows the page's image around and behind it.
-class CWizardPage : public CArcBitmapDialog {
+// shows the page's image around and behind it. Most pages stand on the
+// colour-keyed base; the finish page on the resizing one.
+template <class Base>
+class CWizardPageOn : public Base {
 public:
-    CWizardPage(UINT templateId, UINT imageId, classlib::CWnd* parent);
+    CWizardPageOn(UINT templateId, UINT imageId, classlib::CWnd* parent);
     BOOL OnInitDialog() override;
     void OnOK() override {}
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
@@ -63,6 +65,9 @@ protected:
     void ShowItem(int id, bool show) const;
     void SetItemText(int id, const std::wstring& text) const;
 };
+
+using CWizardPage = CWizardPageOn<CArcBitmapDialog>;
+using CResizingWizardPage = CWizardPageOn<CXResizingDialog>;
 
 // The package rows of the welcome and options pages.
 class CPackageRows {
@@ -133,7 +138,7 @@ private:
     classlib::CWinThread* m_pWorker = nullptr;
 };
 
-class CVorlFinishDlg : public CWizardPage {
+class CVorlFinishDlg : public CResizingWizardPage {
 public:
     explicit CVorlFinishDlg(classlib::CWnd* parent);
     BOOL OnInitDialog() override;

@@ -2,12 +2,12 @@
 
 #include "../engine/engine.h"
 #include "../engine/texts.h"
+#include "skin.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
 
 namespace {
-constexpr int kBackgroundMargin = 40;
 
 HFONT MakeFont(int pixels, int weight)
 {
@@ -15,63 +15,6 @@ HFONT MakeFont(int pixels, int weight)
                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg");
 }
 }  // namespace
-
-CArcBitmapDialog::~CArcBitmapDialog()
-{
-    if (m_brush) DeleteObject(m_brush);
-}
-
-void CArcBitmapDialog::AttachToBackground(CVrPngBkDlg* background)
-{
-    m_pBackground = background;
-    m_hBackground = background ? background->m_hWnd : nullptr;
-    if (m_hWnd) SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    if (m_hBackground) SetWindowPos(m_hBackground, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
-BOOL CArcBitmapDialog::OnInitDialog()
-{
-    SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~WS_CAPTION);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    HWND owner = GetWindow(m_hWnd, GW_OWNER);
-    RECT outer, rect;
-    GetWindowRect(owner && IsWindowVisible(owner) ? owner : GetDesktopWindow(), &outer);
-    GetWindowRect(m_hWnd, &rect);
-    SetWindowPos(m_hWnd, nullptr, outer.left + ((outer.right - outer.left) - (rect.right - rect.left)) / 2,
-                 outer.top + ((outer.bottom - outer.top) - (rect.bottom - rect.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER);
-    m_brush = CreateSolidBrush(m_crKey);
-    SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-    SetLayeredWindowAttributes(m_hWnd, m_crKey, 1, LWA_COLORKEY);
-    if (m_hBackground) SetWindowPos(m_hBackground, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    return TRUE;
-}
-
-BOOL CArcBitmapDialog::PreTranslateMessage(MSG* msg)
-{
-    if (m_bPromptOpen && (msg->message == WM_LBUTTONDOWN || msg->message == WM_MOUSEMOVE)) return TRUE;
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_F1 || msg->wParam == VK_ESCAPE)) return TRUE;
-    return CDialog::PreTranslateMessage(msg);
-}
-
-INT_PTR CArcBitmapDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool& handled)
-{
-    switch (msg) {
-        case WM_CTLCOLORDLG:
-            handled = true;
-            return reinterpret_cast<INT_PTR>(m_brush);
-        case WM_CTLCOLORSTATIC:
-            handled = true;
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
-        case WM_HELP:
-            handled = true;
-            return TRUE;
-        default:
-            return 0;
-    }
-}
 
 CArcTipDialog::CArcTipDialog(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PROMPT_BOX, parent)
 {
@@ -128,10 +71,11 @@ BOOL CArcTipDialog::OnInitDialog()
         GetWindowRect(m_hWnd, &box);
     }
     if (m_pBackground && m_pBackground->m_hWnd) {
-        int width = box.right - box.left + 2 * kBackgroundMargin;
-        int height = box.bottom - box.top + 2 * kBackgroundMargin;
-        SetWindowPos(m_pBackground->m_hWnd, nullptr, box.left - kBackgroundMargin,
-                     box.top - kBackgroundMargin, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        int margin = ScaleByDpi(40);
+        int width = box.right - box.left + 2 * margin;
+        int height = box.bottom - box.top + 2 * margin;
+        SetWindowPos(m_pBackground->m_hWnd, nullptr, box.left - margin, box.top - margin, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(m_pBackground->m_hWnd, WM_SET_SKIN, SKIN_RESIZE, MAKELPARAM(width, height));
         ShowWindow(m_pBackground->m_hWnd, SW_SHOW);
     }
@@ -167,6 +111,18 @@ INT_PTR CArcTipDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
             default:
                 break;
         }
+    }
+    if (msg == WM_MOVE) return 0;  // a box does not move its background
+    if (msg == WM_SIZE) {
+        // The box's background surrounds it with a wider margin than a page's,
+        // and belongs to no page.
+        RECT box;
+        GetWindowRect(m_hWnd, &box);
+        int margin = ScaleByDpi(40);
+        InflateRect(&box, margin, margin);
+        SendMessageW(m_hBackground, WM_SET_SKIN, SKIN_RESIZE,
+                     MAKELPARAM(static_cast<WORD>(box.right - box.left), static_cast<WORD>(box.bottom - box.top)));
+        return 0;
     }
     if (msg == WM_NCHITTEST) {
         handled = true;

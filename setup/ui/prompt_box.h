@@ -1,30 +1,9 @@
-// The setup program's message box and the skinned dialog base it stands on.
+// The setup program's message box.
 #pragma once
 
 #include <string>
 
-#include "png_background.h"
-
-// A caption-less page whose own background is painted in a key colour and
-// made transparent, so that the PNG background window behind it shows.
-class CArcBitmapDialog : public classlib::CDialog {
-public:
-    CArcBitmapDialog(UINT templateId, classlib::CWnd* parent) : CDialog(templateId, parent) {}
-    ~CArcBitmapDialog() override;
-    void AttachToBackground(CVrPngBkDlg* background);
-    BOOL OnInitDialog() override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
-
-    UINT m_nImageId = 0;
-    HWND m_hBackground = nullptr;
-    CVrPngBkDlg* m_pBackground = nullptr;
-    bool m_bPromptOpen = false;
-    COLORREF m_crKey = RGB(230, 230, 250);
-
-protected:
-    HBRUSH m_brush = nullptr;
-};
+#include "dialog_bases.h"
 
 class CArcTipDialog : public CArcBitmapDialog {
 public:

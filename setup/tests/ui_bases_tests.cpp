@@ -1,0 +1,481 @@
+// Tests of the skinned dialog bases and the bitmap classes, run as a Windows
+// program under Wine and Xvfb. The bitmaps and templates are this program's
+// own resources (ui_bases_tests.rc).
+#include "../engine/engine.h"
+#include "../ui/dialog_bases.h"
+#include "../ui/skin.h"
+
+#include <commctrl.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+CPageHost& PageHost()
+{
+    struct NoPages : CPageHost {
+        int Welcome() override { return -1; }
+        int Options() override { return -1; }
+        int License() override { return -1; }
+        int Progress() override { return -1; }
+        int Finish() override { return -1; }
+        int Maintenance(int& choice) override { return choice = -1; }
+        void ShowInformationPage(const std::wstring&) override {}
+    };
+    static NoPages pages;
+    return pages;
+}
+
+namespace {
+
+constexpr UINT kBitmap24 = 9001, kBitmap8 = 9002, kBitmap4 = 9003, kBitmap1 = 9004, kHalves = 9005,
+               kLarge = 9006;
+constexpr UINT kBitmapPage = 9100, kArcPage = 9200, kResizingPage = 9300;
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        classlib::AfxSetResourceHandle(GetModuleHandleW(nullptr));
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(m_token); }
+
+private:
+    ULONG_PTR m_token = 0;
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// What a surface holds where nothing was drawn.
+constexpr COLORREF kUntouched = RGB(1, 2, 3);
+
+// A 32-bit surface to paint on and read back.
+class Surface {
+public:
+    Surface(int width, int height) : m_width(width), m_height(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_previous = SelectObject(m_dc, m_bitmap);
+        for (int i = 0; i < width * height; ++i) m_bits[i] = 0x00010203;  // no colour a test draws
+    }
+    ~Surface()
+    {
+        SelectObject(m_dc, m_previous);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    HDC dc() const { return m_dc; }
+    COLORREF at(int x, int y) const
+    {
+        GdiFlush();
+        DWORD p = m_bits[y * m_width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+private:
+    int m_width, m_height;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_previous;
+    DWORD* m_bits = nullptr;
+};
+
+SIZE ClientSize(HWND hwnd)
+{
+    RECT r;
+    GetClientRect(hwnd, &r);
+    return {r.right, r.bottom};
+}
+
+RECT WindowRect(HWND hwnd)
+{
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+RECT ChildRect(HWND parent, int id)
+{
+    RECT r = WindowRect(GetDlgItem(parent, id));
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// ---- CDIBitmap ----
+
+struct DepthCase {
+    UINT id;
+    int bits;
+    int entries;
+};
+
+class BitmapDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(BitmapDepth, LoadsWithTheColourTableOfItsDepthAndDrawsIt)
+{
+    const DepthCase& c = GetParam();
+    CDIBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromResource(c.id));
+    EXPECT_EQ(bitmap.GetImageWidth(), 12);
+    EXPECT_EQ(bitmap.GetImageHeight(), 6);
+    EXPECT_EQ(bitmap.GetBitsPerPixel(), c.bits);
+    EXPECT_EQ(bitmap.GetPaletteEntryCount(), c.entries);
+    ASSERT_NE(bitmap.GetPalette(), nullptr);
+    EXPECT_EQ(static_cast<int>(GetPaletteEntries(*bitmap.GetPalette(), 0, 0, nullptr)), c.entries);
+    // Entry i was written as (i, 255 - i, 7i); pixel (x, y) has index (x + y) mod entries.
+    PALETTEENTRY last{};
+    GetPaletteEntries(*bitmap.GetPalette(), static_cast<UINT>(c.entries - 1), 1, &last);
+    int i = c.entries - 1;
+    EXPECT_EQ(RGB(last.peRed, last.peGreen, last.peBlue), RGB(i, 255 - i, (7 * i) % 256));
+
+    Surface surface(40, 20);
+    bitmap.DrawAt(surface.dc(), 3, 2);
+    for (auto [x, y] : {std::pair{0, 0}, {5, 1}, {11, 5}, {1, 4}}) {
+        int index = (x + y) % c.entries;
+        EXPECT_EQ(surface.at(3 + x, 2 + y), RGB(index, 255 - index, (7 * index) % 256)) << x << "," << y;
+    }
+    EXPECT_EQ(surface.at(15, 2), kUntouched) << "drawn at its natural size";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepth,
+                         ::testing::Values(DepthCase{kBitmap8, 8, 256}, DepthCase{kBitmap4, 4, 16},
+                                           DepthCase{kBitmap1, 1, 2}));
+
+TEST(DIBitmap, TrueColourBitmapHasNoPaletteAndDrawsAtItsNaturalSize)
+{
+    CDIBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromResource(kBitmap24));
+    EXPECT_EQ(bitmap.GetBitsPerPixel(), 24);
+    EXPECT_EQ(bitmap.GetPaletteEntryCount(), 0);
+    EXPECT_EQ(bitmap.GetColorTable(), nullptr);
+    EXPECT_EQ(bitmap.GetPalette(), nullptr);
+    Surface surface(30, 15);
+    bitmap.DrawAt(surface.dc(), 2, 1);
+    EXPECT_EQ(surface.at(2, 1), RGB(255, 0, 0));
+    EXPECT_EQ(surface.at(21, 10), RGB(0, 0, 255));
+    EXPECT_EQ(surface.at(10, 5), RGB(0, 255, 0));
+    EXPECT_EQ(surface.at(22, 10), kUntouched);
+    EXPECT_EQ(surface.at(2, 11), kUntouched);
+
+    // Stretched, the same pixels cover twice the room.
+    Surface large(60, 30);
+    bitmap.DrawStretched(large.dc(), 0, 0, 40, 20);
+    EXPECT_EQ(large.at(1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(large.at(39, 19), RGB(0, 0, 255));
+    EXPECT_EQ(large.at(41, 5), kUntouched);
+}
+
+TEST(DIBitmap, FailedLoadLeavesTheBitmapAsItWas)
+{
+    CDIBitmap bitmap;
+    EXPECT_FALSE(bitmap.LoadFromResource(4711));
+    EXPECT_FALSE(bitmap.HasPixels());
+    ASSERT_TRUE(bitmap.LoadFromResource(kBitmap24));
+    EXPECT_FALSE(bitmap.LoadFromResource(4711));
+    EXPECT_EQ(bitmap.GetImageWidth(), 20);
+    Surface surface(25, 12);
+    bitmap.DrawAt(surface.dc(), 0, 0);
+    EXPECT_EQ(surface.at(0, 0), RGB(255, 0, 0));
+}
+
+TEST(DIBitmap, DeepBitmapBecomesTwentyFourBitRowsWhoseSizeTheHeaderStates)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 7;
+    info.bmiHeader.biHeight = 3;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    DWORD* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP deep = CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    ASSERT_NE(deep, nullptr);
+    for (int i = 0; i < 21; ++i) bits[i] = 0x00C08040;
+    CDIBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateFromBitmap(screen, deep));
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(bitmap.GetBitsPerPixel(), 24);
+    EXPECT_EQ(bitmap.GetInfo()->bmiHeader.biSizeImage, 24u * 3) << "three rows of 21 bytes padded to 24";
+    EXPECT_EQ(bitmap.GetBits()[0], 0x40);
+    EXPECT_EQ(bitmap.GetBits()[2], 0xC0);
+    DeleteObject(deep);
+}
+
+// ---- CBitmapDialog ----
+
+class BitmapPage {
+public:
+    explicit BitmapPage(UINT bitmapId, int mode) : dialog(kBitmapPage, nullptr)
+    {
+        loaded = dialog.SetBitmap(bitmapId, mode);
+        dialog.Create(kBitmapPage, nullptr);
+        size = ClientSize(dialog.m_hWnd);
+    }
+    // The page's background as its erasing paints it.
+    std::unique_ptr<Surface> Erase()
+    {
+        auto surface = std::make_unique<Surface>(size.cx, size.cy);
+        SendMessageW(dialog.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(surface->dc()), 0);
+        return surface;
+    }
+    CBitmapDialog dialog;
+    BOOL loaded = FALSE;
+    SIZE size{};
+};
+
+TEST(BitmapDialog, TileRepeatsTheBitmapFromTheTopLeftCorner)
+{
+    BitmapPage page(kBitmap24, BITMAP_TILE);
+    ASSERT_TRUE(page.loaded);
+    ASSERT_GT(page.size.cx, 45);
+    ASSERT_GT(page.size.cy, 25);
+    auto s = page.Erase();
+    EXPECT_EQ(s->at(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(s->at(20, 0), RGB(255, 0, 0));
+    EXPECT_EQ(s->at(40, 20), RGB(255, 0, 0));
+    EXPECT_EQ(s->at(19, 9), RGB(0, 0, 255));
+    EXPECT_EQ(s->at(39, 19), RGB(0, 0, 255));
+    EXPECT_EQ(s->at(25, 15), RGB(0, 255, 0));
+    // The last tiles are cut at the client edge.
+    EXPECT_EQ(s->at(page.size.cx - 1, page.size.cy - 1),
+              (page.size.cx % 20 == 0 && page.size.cy % 10 == 0) ? RGB(0, 0, 255) : RGB(0, 255, 0));
+}
+
+TEST(BitmapDialog, LargeBitmapIsTiledOnceAtTheOriginAndCentredWithNegativeOffsets)
+{
+    BitmapPage tiled(kLarge, BITMAP_TILE);
+    ASSERT_TRUE(tiled.loaded);
+    ASSERT_LT(tiled.size.cx, 600);
+    auto t = tiled.Erase();
+    EXPECT_EQ(t->at(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(t->at(17, 9), RGB(17, 9, 0));
+
+    BitmapPage centred(kLarge, BITMAP_CENTER);
+    auto c = centred.Erase();
+    int offsetX = (centred.size.cx - 600) / 2, offsetY = (centred.size.cy - 500) / 2;
+    ASSERT_LT(offsetX, 0);
+    for (auto [x, y] : {std::pair{0, 0}, {30, 20}}) {
+        int bx = x - offsetX, by = y - offsetY;
+        EXPECT_EQ(c->at(x, y), RGB(bx % 256, by % 256, (bx / 256) * 64 + by / 256)) << x << "," << y;
+    }
+}
+
+TEST(BitmapDialog, CentreErasesFirstAndDrawsTheBitmapInTheMiddle)
+{
+    BitmapPage page(kBitmap24, BITMAP_CENTER);
+    auto s = page.Erase();
+    int x = (page.size.cx - 20) / 2, y = (page.size.cy - 10) / 2;
+    EXPECT_EQ(s->at(x, y), RGB(255, 0, 0));
+    EXPECT_EQ(s->at(x + 19, y + 9), RGB(0, 0, 255));
+    COLORREF face = GetSysColor(COLOR_3DFACE);
+    EXPECT_EQ(s->at(0, 0), face);
+    EXPECT_EQ(s->at(x - 1, y), face);
+    EXPECT_EQ(s->at(x + 20, y + 9), face);
+}
+
+TEST(BitmapDialog, StretchCoversTheClientAreaWithTheResource)
+{
+    BitmapPage page(kHalves, BITMAP_STRETCH);
+    auto s = page.Erase();
+    int midY = page.size.cy / 2;
+    EXPECT_EQ(s->at(2, 2), RGB(255, 0, 0));
+    EXPECT_EQ(s->at(page.size.cx / 4, midY), RGB(255, 0, 0));
+    EXPECT_EQ(s->at(page.size.cx * 3 / 4, midY), RGB(0, 0, 255));
+    EXPECT_EQ(s->at(page.size.cx - 2, page.size.cy - 2), RGB(0, 0, 255));
+}
+
+TEST(BitmapDialog, WithoutItsBitmapThePageErasesAndColoursByDefault)
+{
+    BitmapPage page(4711, BITMAP_STRETCH);
+    EXPECT_FALSE(page.loaded);
+    auto s = page.Erase();
+    EXPECT_EQ(s->at(5, 5), GetSysColor(COLOR_3DFACE));
+    HWND label = GetDlgItem(page.dialog.m_hWnd, 9101);
+    Surface dc(4, 4);
+    EXPECT_NE(SendMessageW(page.dialog.m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.dc()),
+                           reinterpret_cast<LPARAM>(label)),
+              reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
+}
+
+TEST(BitmapDialog, ControlsDrawTransparentlyExceptATrackbar)
+{
+    BitmapPage page(kBitmap24, BITMAP_TILE);
+    HWND hwnd = page.dialog.m_hWnd;
+    auto hollow = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    Surface dc(4, 4);
+    auto colour = [&](UINT msg, int id) {
+        SetBkMode(dc.dc(), OPAQUE);
+        return SendMessageW(hwnd, msg, reinterpret_cast<WPARAM>(dc.dc()),
+                            reinterpret_cast<LPARAM>(GetDlgItem(hwnd, id)));
+    };
+    EXPECT_EQ(colour(WM_CTLCOLORSTATIC, 9101), hollow);
+    EXPECT_EQ(GetBkMode(dc.dc()), TRANSPARENT);
+    EXPECT_NE(colour(WM_CTLCOLORSTATIC, 9102), hollow);
+    EXPECT_EQ(GetBkMode(dc.dc()), OPAQUE);
+    EXPECT_EQ(colour(WM_CTLCOLORBTN, 9101), hollow);
+}
+
+// ---- CArcBitmapDialog ----
+
+struct ScaleFactor {
+    explicit ScaleFactor(double factor) { SetDisplayScaleFactor(factor); }
+    ~ScaleFactor() { SetDisplayScaleFactor(1.0); }
+};
+
+class ArcPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(background.Create(IDD_MAIN_BACKGROUND, nullptr));
+        page.AttachToBackground(&background);
+        ASSERT_TRUE(page.Create(kArcPage, nullptr));
+    }
+    ScaleFactor scale{1.5};  // a margin of 15 pixels
+    CVrPngBkDlg background{nullptr};
+    CArcBitmapDialog page{kArcPage, nullptr};
+};
+
+TEST_F(ArcPage, BackgroundIsThePagePlusTheScaledMarginOnEverySideAndFollowsTheMove)
+{
+    RECT p = WindowRect(page.m_hWnd);
+    EXPECT_EQ(background.m_nWidth, p.right - p.left + 30);
+    EXPECT_EQ(background.m_nHeight, p.bottom - p.top + 30);
+    EXPECT_EQ(background.m_hOwner, page.m_hWnd);
+    EXPECT_EQ(GetWindowLongPtrW(page.m_hWnd, GWL_STYLE) & WS_CAPTION, 0);
+    EXPECT_NE(GetWindowLongPtrW(page.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+
+    SetWindowPos(page.m_hWnd, nullptr, 301, 203, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT b = WindowRect(background.m_hWnd);
+    EXPECT_EQ(b.left, 286);
+    EXPECT_EQ(b.top, 188);
+
+    SetWindowPos(page.m_hWnd, nullptr, 0, 0, 240, 160, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(background.m_nWidth, 270);
+    EXPECT_EQ(background.m_nHeight, 190);
+}
+
+TEST_F(ArcPage, MovesToTheLastAppliedPlaceOrThreeBelowTheBackgroundLeaveItAlone)
+{
+    auto moveTo = [&](int x, int y) { SendMessageW(page.m_hWnd, WM_MOVE, 0, MAKELPARAM(x, y)); };
+    auto backgroundAt = [&]() {
+        RECT b = WindowRect(background.m_hWnd);
+        return std::pair{static_cast<int>(b.left), static_cast<int>(b.top)};
+    };
+    moveTo(411, 222);
+    EXPECT_EQ(backgroundAt(), std::pair(396, 207));
+    // The same place again: the background stays where it was put meanwhile.
+    SetWindowPos(background.m_hWnd, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    moveTo(411, 222);
+    EXPECT_EQ(backgroundAt(), std::pair(50, 60));
+    // A background whose top edge is exactly three pixels above its place.
+    SetWindowPos(background.m_hWnd, nullptr, 405, 227, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    moveTo(420, 245);
+    EXPECT_EQ(backgroundAt(), std::pair(405, 227));
+    moveTo(420, 246);
+    EXPECT_EQ(backgroundAt(), std::pair(405, 231));
+}
+
+TEST_F(ArcPage, ClientAreaDragsThePageUnlessAPromptIsOpen)
+{
+    RECT p = WindowRect(page.m_hWnd);
+    LPARAM inside = MAKELPARAM(p.left + 5, p.top + 5);
+    EXPECT_EQ(SendMessageW(page.m_hWnd, WM_NCHITTEST, 0, inside), HTCAPTION);
+    EXPECT_EQ(SendMessageW(page.m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(p.right + 50, p.bottom + 50)), HTNOWHERE);
+
+    // A click meant for no window of the page: only the prompt rule takes it.
+    MSG click{nullptr, WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {}};
+    MSG escape{page.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    MSG help{page.m_hWnd, WM_KEYDOWN, VK_F1, 0, 0, {}};
+    EXPECT_FALSE(page.PreTranslateMessage(&click));
+    EXPECT_TRUE(page.PreTranslateMessage(&escape));
+    EXPECT_TRUE(page.PreTranslateMessage(&help));
+
+    page.m_bPromptOpen = true;
+    EXPECT_EQ(SendMessageW(page.m_hWnd, WM_NCHITTEST, 0, inside), HTNOWHERE);
+    EXPECT_TRUE(page.PreTranslateMessage(&click));
+    RECT before = WindowRect(page.m_hWnd);
+    SendMessageW(page.m_hWnd, WM_SYSCOMMAND, SC_MOVE | 2, inside);
+    EXPECT_EQ(WindowRect(page.m_hWnd).left, before.left);
+}
+
+TEST_F(ArcPage, PageBackgroundIsTheKeyColourAndItsLabelsAreSeeThrough)
+{
+    Surface dc(4, 4);
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(page.m_hWnd, WM_CTLCOLORDLG,
+                                                       reinterpret_cast<WPARAM>(dc.dc()),
+                                                       reinterpret_cast<LPARAM>(page.m_hWnd)));
+    LOGBRUSH look{};
+    ASSERT_TRUE(GetObjectW(brush, sizeof look, &look));
+    EXPECT_EQ(look.lbColor, RGB(230, 230, 250));
+    RECT client;
+    GetClientRect(page.m_hWnd, &client);
+    Surface erased(client.right, client.bottom);
+    SendMessageW(page.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.dc()), 0);
+    EXPECT_EQ(erased.at(3, 3), RGB(230, 230, 250));
+    EXPECT_EQ(SendMessageW(page.m_hWnd, WM_HELP, 0, 0), TRUE);
+}
+
+// ---- CXResizingDialog ----
+
+TEST(ResizingDialog, RefusesToShrinkBelowItsCreationSizeAndMovesAnchoredControls)
+{
+    CXResizingDialog dialog(kResizingPage, nullptr);
+    EXPECT_EQ(dialog.AddAnchor(9301, 0), 0);
+    EXPECT_TRUE(dialog.m_anchors.empty());
+    EXPECT_EQ(dialog.AddAnchor(9301, ANCHOR_MOVE_X | ANCHOR_SIZE_Y), 0);
+    EXPECT_EQ(dialog.AddAnchor(9302, ANCHOR_SIZE_X | ANCHOR_MOVE_X | ANCHOR_MOVE_Y), 1);
+    ASSERT_TRUE(dialog.Create(kResizingPage, nullptr));
+    HWND hwnd = dialog.m_hWnd;
+    RECT created = WindowRect(hwnd);
+    SIZE createdSize{created.right - created.left, created.bottom - created.top};
+    EXPECT_EQ(dialog.m_szMinTrack.cx, createdSize.cx);
+    EXPECT_EQ(dialog.m_szMinTrack.cy, createdSize.cy);
+
+    MINMAXINFO limits{};
+    limits.ptMaxTrackSize = {2000, 1500};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, createdSize.cx);
+    EXPECT_EQ(limits.ptMinTrackSize.y, createdSize.cy);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, 1500 - 35);
+
+    RECT moves = ChildRect(hwnd, 9301), edit = ChildRect(hwnd, 9302), stays = ChildRect(hwnd, 9303);
+    SetWindowPos(hwnd, nullptr, 0, 0, createdSize.cx + 40, createdSize.cy + 30, SWP_NOMOVE | SWP_NOZORDER);
+    RECT r = ChildRect(hwnd, 9301);
+    EXPECT_EQ(r.left, moves.left + 40);
+    EXPECT_EQ(r.right, moves.right + 40);
+    EXPECT_EQ(r.top, moves.top);
+    EXPECT_EQ(r.bottom, moves.bottom + 30);
+    r = ChildRect(hwnd, 9302);
+    EXPECT_EQ(r.left, edit.left);
+    EXPECT_EQ(r.right, edit.right + 40);
+    EXPECT_EQ(r.top, edit.top + 30);
+    EXPECT_EQ(r.bottom, edit.bottom + 30);
+    r = ChildRect(hwnd, 9303);
+    EXPECT_TRUE(EqualRect(&r, &stays));
+
+    SetWindowPos(hwnd, nullptr, 0, 0, createdSize.cx / 2, createdSize.cy / 2, SWP_NOMOVE | SWP_NOZORDER);
+    RECT now = WindowRect(hwnd);
+    EXPECT_EQ(now.right - now.left, createdSize.cx);
+    EXPECT_EQ(now.bottom - now.top, createdSize.cy);
+    r = ChildRect(hwnd, 9301);
+    EXPECT_EQ(r.left, moves.left);
+
+    SIZE last = dialog.m_szLast;
+    SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_EQ(dialog.m_szLast.cx, last.cx);
+    EXPECT_EQ(dialog.m_szLast.cy, last.cy);
+    dialog.DestroyWindow();
+    EXPECT_EQ(dialog.m_szMinTrack.cx, 0);
+}
+
+}  // namespace

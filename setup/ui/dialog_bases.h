@@ -1,0 +1,93 @@
+// The skinned bases of the wizard's pages: a dialog painted with a bitmap of
+// the resource library, the colour-keyed page that sits on a PNG background
+// window, and the page with a minimum size, anchored controls and a size grip.
+#pragma once
+
+#include <vector>
+
+#include "dib_bitmap.h"
+#include "png_background.h"
+
+constexpr int BITMAP_TILE = 0;
+constexpr int BITMAP_STRETCH = 1;
+constexpr int BITMAP_CENTER = 2;
+
+class CBitmapDialog : public classlib::CDialog {
+public:
+    CBitmapDialog(UINT templateId, classlib::CWnd* parent) : CDialog(templateId, parent) {}
+    // Loads the background bitmap; FALSE (and default erasing) when it does
+    // not load.
+    BOOL SetBitmap(UINT id, int drawMode);
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+    CDIBitmap m_bitmap;
+    int m_nDrawMode = BITMAP_TILE;
+    HBRUSH m_brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    int m_nBitmapId = 0;
+
+protected:
+    // The brush for a WM_CTLCOLOR* message, nullptr for the default
+    // colouring. The default gives the control object its reflected
+    // notification first, so a control's own colours still apply.
+    virtual HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control);
+    HBRUSH DefaultCtlColor(UINT msg, HDC dc, HWND control);
+    // FALSE: the default erasing was wanted.
+    BOOL OnEraseBkgnd(HDC dc);
+    void DefaultErase(HDC dc);
+    bool RealizeBitmapPalette(bool background);
+};
+
+// A caption-less page whose own background is painted in a key colour and
+// made transparent, so that the PNG background window behind it shows. The
+// background window follows the page's size and position.
+class CArcBitmapDialog : public CBitmapDialog {
+public:
+    CArcBitmapDialog(UINT templateId, classlib::CWnd* parent) : CBitmapDialog(templateId, parent) {}
+    ~CArcBitmapDialog() override;
+    void AttachToBackground(CVrPngBkDlg* background);
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+    UINT m_nImageId = 0;
+    HWND m_hBackground = nullptr;
+    CVrPngBkDlg* m_pBackground = nullptr;
+    bool m_bPromptOpen = false;
+    COLORREF m_crKey = RGB(230, 230, 250);
+
+protected:
+    HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+    void SyncBackgroundSize();
+    void OnMove(int x, int y);
+    // m_brush is the key-colour brush of this page once it is initialised.
+    bool m_bOwnBrush = false;
+};
+
+constexpr UINT ANCHOR_MOVE_X = 1;
+constexpr UINT ANCHOR_MOVE_Y = 2;
+constexpr UINT ANCHOR_SIZE_X = 4;
+constexpr UINT ANCHOR_SIZE_Y = 8;
+
+class CXResizingDialog : public CArcBitmapDialog {
+public:
+    CXResizingDialog(UINT templateId, classlib::CWnd* parent)
+        : CArcBitmapDialog(templateId, parent), m_nDialogTemplateId(static_cast<int>(templateId))
+    {
+    }
+    BOOL OnInitDialog() override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // Appends an anchored control; its index, or 0 (nothing added) without
+    // anchor flags.
+    int AddAnchor(UINT id, UINT flags);
+
+    BOOL m_bShowGripper = TRUE;
+    SIZE m_szMinTrack{};
+    SIZE m_szLast{};
+    std::vector<UINT> m_anchors;
+    int m_nDialogTemplateId;
+    RECT m_rcGripper{};
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    void PaintGripper();
+};
