@@ -238,7 +238,11 @@ bool RunStep()
             TypeText(control, step.value);
         } else if (step.verb == L"read") {
             wchar_t text[1024] = {};
-            GetWindowTextW(control, text, 1024);
+            // Asked of the control itself: an edit of another process keeps
+            // its text where GetWindowText does not look.
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                                &ignored);
             Log(L"READ\t" + std::to_wstring(step.id) + L"\t" + text);
         }
     }

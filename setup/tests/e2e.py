@@ -1041,6 +1041,23 @@ class Wizard(PageTestCase):
         self.assertEqual(RIG.trace(), [])
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
 
+    def test_browsing_for_the_folder(self):
+        RIG.make_dist()
+        RIG.wine.host("C:\\apps 2025").mkdir(exist_ok=True)
+        code, prompts = self.walk([
+            "wait 1018", "text 1023 C:\\apps 2025", "click 1024",
+            "wait 1", "shot browse", "click 1", "wait 1018", "read 1023",
+            "text 1023 C:\\elsewhere", "click 1024", "wait 1", "click 1", "wait 1018", "read 1023",
+            "click 2"], answers=["ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual(len(prompts), 1)
+        paths = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("READ\t1023")]
+        # A chosen folder that already names the product's release is kept as
+        # it is (other folders get the product's name below them: unit
+        # tests), and the browser opens again where the last choice was made.
+        self.assertEqual(paths, ["C:\\apps 2025", "C:\\apps 2025"])
+        self.keep_shots("browse")
+
     def test_too_little_space_keeps_the_page_open(self):
         RIG.make_dist()
         with SmallDrive() as drive:

@@ -47,9 +47,18 @@ bool IsChecked(HWND page, int id)
     return SendDlgItemMessageW(page, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-int CALLBACK BrowseStart(HWND window, UINT msg, LPARAM, LPARAM data)
+// Opens the browser on the caller's folder and shows the selected folder's
+// path as status text.
+int CALLBACK BrowseFolderCallback(HWND window, UINT msg, LPARAM lParam, LPARAM data)
 {
-    if (msg == BFFM_INITIALIZED && data) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    if (msg == BFFM_INITIALIZED && data) {
+        SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+        SendMessageW(window, BFFM_SETSTATUSTEXTW, 0, data);
+    } else if (msg == BFFM_SELCHANGED && lParam) {
+        wchar_t path[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), path))
+            SendMessageW(window, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
+    }
     return 0;
 }
 
@@ -135,6 +144,25 @@ std::wstring FolderFromBrowser(std::wstring chosen, const std::wstring& productN
     bool named = chosen.size() >= 4 && chosen.compare(chosen.size() - 4, 4, L"2025") == 0;
     if (!named && chosen != productName) chosen += L"\\" + productName;
     return chosen;
+}
+
+bool BrowseForFolder(HWND owner, const std::wstring& start, UINT flags, std::wstring& chosen)
+{
+    std::wstring title = Text(2032, L"Please  Select the installation Path.");
+    HRESULT ole = OleInitialize(nullptr);
+    BROWSEINFOW info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = flags;
+    info.lpfn = &BrowseFolderCallback;
+    info.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    PIDLIST_ABSOLUTE picked = SHBrowseForFolderW(&info);
+    wchar_t folder[MAX_PATH] = {};
+    bool converted = picked && SHGetPathFromIDListW(picked, folder);
+    if (picked) CoTaskMemFree(picked);
+    if (SUCCEEDED(ole)) OleUninitialize();
+    if (converted) chosen = folder;
+    return converted;
 }
 
 bool InformationPageShouldClose(const std::wstring& address)
@@ -424,19 +452,10 @@ void CVorlWelcomeDlg::Browse()
 {
     std::wstring path = PathText();
     if (m_strBrowseStart.empty()) m_strBrowseStart = path;
-    std::wstring title = Text(2032, L"Please  Select the installation Path.");
-    BROWSEINFOW info{};
-    info.hwndOwner = m_hWnd;
-    info.lpszTitle = title.c_str();
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_NEWDIALOGSTYLE;
-    info.lpfn = &BrowseStart;
-    info.lParam = reinterpret_cast<LPARAM>(m_strBrowseStart.c_str());
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-    if (!chosen) return;
-    wchar_t folder[MAX_PATH] = {};
-    bool converted = SHGetPathFromIDListW(chosen, folder);
-    CoTaskMemFree(chosen);
-    if (!converted) return;
+    std::wstring folder;
+    if (!BrowseForFolder(m_hWnd, m_strBrowseStart, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_NEWDIALOGSTYLE,
+                         folder))
+        return;
     m_strBrowseStart = folder;
     SetDlgItemTextW(m_hWnd, IDC_PATH, FolderFromBrowser(folder, SetupState.productName).c_str());
     ShowPathEdit();
@@ -495,7 +514,8 @@ BOOL CVorlFeatureDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
     SetDlgItemTextW(m_hWnd, IDC_PAGE_CAPTION, Text(2059, texts::k2059).c_str());
-    SetDlgItemTextW(m_hWnd, IDC_FOLDER_BUTTON, SetupState.targetDir.c_str());
+    m_strPath = SetupState.targetDir;
+    ShowPath();
     SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
@@ -526,8 +546,17 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
     bool modify = SetupState.mode == MODE_MODIFY;
     switch (id) {
         case IDC_BACK:
-            EndDialog(IDC_BACK);
+            SetupState.targetDir = TidyTyped(m_strPath);
+            if (modify || ValidateOrComplain()) EndDialog(IDC_BACK);
             return TRUE;
+        case IDC_FOLDER_BUTTON: {
+            std::wstring folder;
+            if (BrowseForFolder(m_hWnd, m_strPath, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT, folder)) {
+                m_strPath = FolderFromBrowser(folder, SetupState.productName);
+                ShowPath();
+            }
+            return TRUE;
+        }
         case IDC_AGREE:
             SetupState.agreementAccepted = IsChecked(m_hWnd, IDC_AGREE) ? 1 : 0;
             return TRUE;
@@ -542,15 +571,9 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
                 Prompt(PROMPT_OK_ONLY, Text(2034, L"You must agree to the License Agreement before installing."));
                 return TRUE;
             }
-            SetupState.targetDir = TidyTyped(SetupState.targetDir);
+            SetupState.targetDir = TidyTyped(m_strPath);
             if (!modify) {
-                int complaint = ValidateFolder(SetupState.targetDir);
-                if (complaint) {
-                    Prompt(PROMPT_OK_ONLY, complaint == 2028   ? Text(2028, texts::k2028)
-                                           : complaint == 2029 ? Text(2029, texts::k2029)
-                                                               : Text(2027, texts::k2027));
-                    return TRUE;
-                }
+                if (!ValidateOrComplain()) return TRUE;
                 if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
                     Prompt(PROMPT_CONFIRM, NotEmptyText()) !=
                         IDOK)
@@ -566,6 +589,24 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
         default:
             return m_rows.OnClicked(m_hWnd, id, modify) ? TRUE : FALSE;
     }
+}
+
+bool CVorlFeatureDlg::ValidateOrComplain()
+{
+    int complaint = ValidateFolder(SetupState.targetDir);
+    if (!complaint) {
+        m_strPath = SetupState.targetDir;
+        return true;
+    }
+    Prompt(PROMPT_OK_ONLY, complaint == 2028   ? Text(2028, texts::k2028)
+                           : complaint == 2029 ? Text(2029, texts::k2029)
+                                               : Text(2027, texts::k2027));
+    return false;
+}
+
+void CVorlFeatureDlg::ShowPath()
+{
+    SetDlgItemTextW(m_hWnd, IDC_FOLDER_BUTTON, m_strPath.c_str());
 }
 
 void CVorlFeatureDlg::OnCancel()

@@ -29,6 +29,10 @@ int ValidateFolder(std::wstring& folder);
 // Where the folder browser's choice lands: trimmed, and the product's folder
 // name appended unless the folder already names it.
 std::wstring FolderFromBrowser(std::wstring chosen, const std::wstring& productName);
+// The shell's folder browser over the owner, opened on start, with the
+// selected path as status text; false when cancelled or the choice is no
+// file-system folder.
+bool BrowseForFolder(HWND owner, const std::wstring& start, UINT flags, std::wstring& chosen);
 // True when the information page has reached the address that asks it to close.
 bool InformationPageShouldClose(const std::wstring& address);
 // The privacy dialog's answer as stored: programme choice 1, 2 or 0, and the
@@ -110,7 +114,11 @@ public:
     void OnCancel() override;
 
 private:
+    // Validates SetupState.targetDir, with the page's prompt on failure.
+    bool ValidateOrComplain();
+    void ShowPath();
     CPackageRows m_rows;
+    std::wstring m_strPath;
 };
 
 class CVorlLicenseDlg : public CWizardPage {
