@@ -78,3 +78,20 @@
 #define IDP_FINISH_LOOK 272
 #define IDP_FINISH_INSTALL 309
 #define IDP_PRIVACY 314
+
+// ---- pages without a road: destination path, register user, start copy,
+// welcome to maintenance, completion error ----
+#define IDD_DEST_PATH 104
+#define IDD_REGISTER_USER 106
+#define IDD_START_COPY 107
+#define IDD_WELCOME_MAINT 108
+#define IDD_COMPLETE_ERROR 109
+#define IDB_PAGE_BACKGROUND 139
+#define IDB_MAINT_BACKGROUND 185
+#define IDC_DEST_PATH 1005
+#define IDC_DEST_BROWSE 1006
+#define IDC_MAINT_REMOVE 1007
+#define IDC_REGISTERED_OWNER 1009
+#define IDC_REGISTERED_ORGANIZATION 1010
+#define IDC_MAINT_MODIFY 1011
+#define IDC_MAINT_REPAIR 1012

@@ -1128,7 +1128,120 @@ class Maintenance(PageTestCase):
         self.keep_shots("uninstall")
 
 
+# --------------------------------------------------------------------------------------------------
+SPARE = DIST + "\\spare_pages.exe"
+UNINSTALL_QUESTION = ("You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
+                      "please save the data properly. Are you sure to uninstall Vorlane?")
+OWNER_KEY = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
+
+
+class SparePages(PageTestCase):
+    """The pages that no road opens, each opened on its own by a small
+    program on the setup's start-up state and worked as a user would."""
+
+    def open_page(self, page, steps, answers=(), arguments=""):
+        shutil.copy(RIG.bin / "setup_spare_pages.exe", RIG.wine.host(SPARE))
+        RIG.wine.host(TRACE).unlink(missing_ok=True)
+        code, prompts = RIG.drive(q(SPARE) + f" {page}{arguments}", answers=answers, steps=steps, timeout=90)
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+        # The page's result as the program traced it: its exit code reaches
+        # the test cut to eight bits.
+        results = [int(line[len("result="):]) for line in RIG.trace() if line.startswith("result=")]
+        self.assertEqual(len(results), 1, RIG.trace())
+        self.assertEqual(code, results[0] % 256)
+        return results[0], [(p.text, p.buttons, p.answer) for p in prompts]
+
+    def install(self):
+        RIG.make_dist()
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
+        self.assertEqual((code, prompts), (0, []))
+        RIG.wine.host(TRACE).unlink()
+
+    def test_welcome_maintenance_remove_then_cancel_in_the_prompt_uninstalls_nothing(self):
+        self.install()
+        code, prompts = self.open_page(108, ["wait 1007", "shot welcome-maintenance", "click 1007", "click 1001"],
+                                       answers=["cancel"])
+        self.assertEqual(code, 2)
+        self.assertEqual(prompts, [(UNINSTALL_QUESTION, "OK|Cancel", "cancel")])
+        trace = RIG.trace()
+        self.assertIn("result=2", trace)
+        self.assertFalse([line for line in trace if "VUninstall" in line or line.startswith('"')], trace)
+        self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY)["InstallLocation"], TARGET)
+        self.assertTrue(RIG.exists(TARGET + "\\install.log"))
+        self.keep_shots("spare-maintenance")
+
+    def test_welcome_maintenance_repair_reloads_the_choices_of_the_installed_copy(self):
+        self.install()
+        installed = RIG.wine.host(TARGET + "\\Setup.ini")
+        text = installed.read_text(encoding="utf-8")
+        checks = iter(["check=0", "check=1", "check=1"])
+        lines = [next(checks) if line.startswith("check=") else "CLASSIC=0" if line.startswith("CLASSIC=") else line
+                 for line in text.splitlines()]
+        installed.write_text("\r\n".join(lines) + "\r\n", encoding="utf-8")
+        RIG.probe("del", "HKLM", SETUP_KEY)
+        # Choices made earlier on the road differ from the installed ones.
+        code, prompts = self.open_page(108, ["wait 1012", "click 1012", "click 1001"], arguments=" checks=1,0,0")
+        self.assertEqual((code, prompts), (1001, []))
+        trace = RIG.trace()
+        self.assertTrue([line for line in trace if line.startswith("before ")
+                         and line.endswith(" installed=1 classic=1 checks=1,0,0")], trace)
+        self.assertIn("after mode=2 installed=0 classic=0 checks=0,1,1", trace)
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], TARGET)
+
+    def test_destination_path_refuses_bad_folders_and_takes_a_drive_root(self):
+        RIG.make_dist()
+        code, prompts = self.open_page(104, [
+            "wait 1005", "shot destination-path",
+            "text 1005 setup", "click 1001",                  # no drive, no folder part
+            "text 1005 C:folder", "click 1001",               # a drive without its backslash
+            "text 1005 \\\\server\\share?x", "click 1001",     # a network path with "?"
+            "text 1005 C:\\", "click 1001",                   # the root passes on this page
+        ], answers=["ok", "ok", "cancel"])
+        path_error = "Path input error, please input again."
+        invalid = ("Invalid characters in path name.\\nThe following characters are not valid in path names: "
+                   '/ : * ? " < > |')
+        self.assertEqual(prompts, [(path_error, "OK", "ok"), (path_error, "OK", "ok"),
+                                   (invalid, "OK|Cancel", "cancel")])
+        self.assertEqual(code, 1001)
+        self.assertIn("after target=C:\\", RIG.trace())
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], "C:\\")
+        self.keep_shots("spare-path")
+
+    def test_register_user_shows_the_registered_owner_and_organisation(self):
+        RIG.make_dist()
+        def owner(name, organisation):
+            for view in ("/reg:32", "/reg:64"):
+                RIG.wine.run("reg", "add", OWNER_KEY, "/v", "RegisteredOwner", "/d", name, "/f", view, check=True)
+                RIG.wine.run("reg", "add", OWNER_KEY, "/v", "RegisteredOrganization", "/d", organisation, "/f", view,
+                             check=True)
+        owner("Ada Quill", "Quill & Daughters")
+        try:
+            code, prompts = self.open_page(106, ["wait 1009", "read 1009", "read 1010", "shot register-user",
+                                                 "click 1001"])
+        finally:
+            owner("", "")
+        self.assertEqual((code, prompts), (1001, []))
+        self.assertIn("READ\t1009\tAda Quill", RIG.steps_log)
+        self.assertIn("READ\t1010\tQuill & Daughters", RIG.steps_log)
+        self.assertIn("after owner=Ada Quill|Quill & Daughters", RIG.trace())
+        self.keep_shots("spare-user")
+
+    def test_start_copy_and_completion_error_end_with_their_buttons(self):
+        RIG.make_dist()
+        code, prompts = self.open_page(107, ["wait 1001", "shot start-copy", "click 1000"])
+        self.assertEqual((code, prompts), (1000, []))
+        self.keep_shots("spare-copy")
+        code, prompts = self.open_page(107, ["wait 1001", "click 1001"])
+        self.assertEqual((code, prompts), (1001, []))
+        code, prompts = self.open_page(109, ["wait 1001", "shot completion-error", "click 1001"])
+        self.assertEqual((code, prompts), (1001, []))
+        self.keep_shots("spare-error")
+        code, prompts = self.open_page(109, ["wait 1001", "click 2"])
+        self.assertEqual((code, prompts), (2, []))
+
+
 GROUPS = {"maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
+GROUPS["spare"] = SparePages
 
 
 def main():

@@ -4,6 +4,7 @@
 #include "../engine/engine.h"
 #include "../ui/dialog_bases.h"
 #include "../ui/skin.h"
+#include "../ui/spare_pages.h"
 
 #include <commctrl.h>
 #include <objidl.h>
@@ -476,6 +477,77 @@ TEST(ResizingDialog, RefusesToShrinkBelowItsCreationSizeAndMovesAnchoredControls
     EXPECT_EQ(dialog.m_szLast.cy, last.cy);
     dialog.DestroyWindow();
     EXPECT_EQ(dialog.m_szMinTrack.cx, 0);
+}
+
+// ---- rules of the pages without a road ----
+
+struct PathCase {
+    const wchar_t* path;
+    int textId;
+    int kind;
+};
+
+class DestinationPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(DestinationPath, ChecksTheTypedFolderInOrder)
+{
+    const PathCase& c = GetParam();
+    PathComplaint complaint = CheckDestinationPath(c.path);
+    EXPECT_EQ(complaint.textId, c.textId);
+    if (c.textId != 0) {
+        EXPECT_EQ(complaint.kind, c.kind);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DestinationPath,
+    ::testing::Values(PathCase{L"setup", 2027, PROMPT_OK_ONLY}, PathCase{L"", 2027, PROMPT_OK_ONLY},
+                      PathCase{L"C:folder", 2027, PROMPT_OK_ONLY}, PathCase{L"C:", 2027, PROMPT_OK_ONLY},
+                      PathCase{L"tools\\setup", 2027, PROMPT_OK_ONLY},
+                      PathCase{L"C:\\a|b", 2028, PROMPT_OK_ONLY}, PathCase{L"C:\\a:b", 2028, PROMPT_OK_ONLY},
+                      PathCase{L"\\\\server\\share?x", 2028, PROMPT_CONFIRM},
+                      PathCase{L"C:\\", 0, 0}, PathCase{L"D:\\Vorlane 2025", 0, 0},
+                      PathCase{L"\\", 0, 0}, PathCase{L"\\\\server\\share", 0, 0}));
+
+TEST(DestinationPath, BrowserChoiceKeepsItsDotsAndGainsTheProductFolder)
+{
+    EXPECT_EQ(DestinationFromBrowser(L"  D:\\Tools\\\\ ", L"Vorlane2025"), L"D:\\Tools\\Vorlane2025");
+    EXPECT_EQ(DestinationFromBrowser(L"D:\\dots..\\", L"Vorlane2025"), L"D:\\dots..\\Vorlane2025");
+    EXPECT_EQ(DestinationFromBrowser(L"D:\\Vorlane 2025\\", L"Vorlane2025"), L"D:\\Vorlane 2025");
+    EXPECT_EQ(DestinationFromBrowser(L"Vorlane2025", L"Vorlane2025"), L"Vorlane2025");
+}
+
+TEST(WelcomeMaintenance, ReloadsTheChoicesOfTheInstalledCopyAndForgetsIt)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"vorl-unit-reload";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring ini = folder + L"\\Setup.ini";
+    DeleteFileW(ini.c_str());
+    SetupState.targetDir = folder;
+    SetupState.packages.assign(2, SetupPackage{});
+    SetupState.packages[0].check = 1;
+    SetupState.packageCount = 2;
+    SetupState.installed = 1;
+    SetupState.classic = 0;
+    ReloadInstalledChoices();
+    EXPECT_EQ(SetupState.installed, 0);
+    EXPECT_EQ(SetupState.packages[0].check, 1) << "nothing to reload from";
+
+    WritePrivateProfileStringW(L"sub1", L"check", L"0", ini.c_str());
+    WritePrivateProfileStringW(L"sub2", L"check", L"1", ini.c_str());
+    WritePrivateProfileStringW(L"sub3", L"check", L"1", ini.c_str());
+    WritePrivateProfileStringW(L"SETUP", L"CLASSIC", L"1", ini.c_str());
+    SetupState.installed = 1;
+    ReloadInstalledChoices();
+    EXPECT_EQ(SetupState.installed, 0);
+    ASSERT_EQ(SetupState.packages.size(), 2u);
+    EXPECT_EQ(SetupState.packages[0].check, 0);
+    EXPECT_EQ(SetupState.packages[1].check, 1);
+    EXPECT_EQ(SetupState.classic, 1);
+    DeleteFileW(ini.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

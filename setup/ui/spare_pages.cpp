@@ -1,0 +1,356 @@
+#include "spare_pages.h"
+
+#include "../engine/texts.h"
+#include "pages.h"
+
+#include <algorithm>
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+namespace {
+
+std::wstring TrimRight(std::wstring text, const wchar_t* characters)
+{
+    size_t end = text.find_last_not_of(characters);
+    return end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1);
+}
+
+// The part of the path after its first n characters; empty when it is shorter.
+std::wstring After(const std::wstring& path, size_t n)
+{
+    return path.size() > n ? path.substr(n) : std::wstring();
+}
+
+const wchar_t kInvalidPathCharacters[] = L"/:*?\"<>|";
+
+int Prompt(HWND page, int kind, const std::wstring& text)
+{
+    return PromptFromWorker(kind, text, page);
+}
+
+}  // namespace
+
+// ---- rules ----
+
+PathComplaint CheckDestinationPath(const std::wstring& path)
+{
+    if (PathIsFileSpecW(path.c_str())) return {2027, PROMPT_OK_ONLY};
+    size_t colon = path.find(L':');
+    size_t backslash = path.find(L'\\');
+    bool drive = colon == 1;
+    if (drive ? backslash != 2 : backslash != 0) return {2027, PROMPT_OK_ONLY};
+    if (drive && After(path, 3).find_first_of(kInvalidPathCharacters) != std::wstring::npos)
+        return {2028, PROMPT_OK_ONLY};
+    if (!drive && After(path, 2).find_first_of(kInvalidPathCharacters) != std::wstring::npos)
+        return {2028, PROMPT_CONFIRM};
+    return {0, PROMPT_OK_ONLY};
+}
+
+std::wstring DestinationFromBrowser(std::wstring chosen, const std::wstring& productName)
+{
+    size_t first = chosen.find_first_not_of(L" \t\r\n");
+    chosen = first == std::wstring::npos ? std::wstring() : chosen.substr(first);
+    chosen = TrimRight(TrimRight(chosen, L" \t\r\n"), L"\\");
+    bool named = chosen.size() >= 4 && chosen.compare(chosen.size() - 4, 4, L"2025") == 0;
+    if (!named && chosen != productName) chosen += L"\\" + productName;
+    return chosen;
+}
+
+void ReloadInstalledChoices()
+{
+    SetupState.installed = 0;
+    std::wstring ini = SetupState.targetDir + L"\\Setup.ini";
+    if (!FileExists(ini)) return;
+    int count = std::min(SetupState.packageCount, static_cast<int>(SetupState.packages.size()));
+    for (int i = 0; i < count; ++i)
+        SetupState.packages[static_cast<size_t>(i)].check =
+            static_cast<int>(GetPrivateProfileIntW(Format(L"sub%01d", i + 1).c_str(), L"check", 0, ini.c_str()));
+    SetupState.classic = static_cast<int>(GetPrivateProfileIntW(L"SETUP", L"CLASSIC", 0, ini.c_str()));
+}
+
+// ---- page base ----
+
+CSpareBitmapPage::CSpareBitmapPage(UINT templateId, UINT bitmapId, classlib::CWnd* parent)
+    : CBitmapDialog(templateId, parent), m_nPageBitmap(bitmapId)
+{
+    m_hIcon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+}
+
+BOOL CSpareBitmapPage::OnInitDialog()
+{
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SetBitmap(m_nPageBitmap, BITMAP_STRETCH);
+    return TRUE;
+}
+
+std::wstring CSpareBitmapPage::ItemText(int id) const
+{
+    HWND item = GetDlgItem(m_hWnd, id);
+    int n = item ? GetWindowTextLengthW(item) : 0;
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    if (item) GetWindowTextW(item, text.data(), n + 1);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+INT_PTR CSpareBitmapPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (msg == WM_COMMAND && lParam && OnCommand(LOWORD(wParam), HIWORD(wParam))) {
+        handled = true;
+        return TRUE;
+    }
+    return CBitmapDialog::OnMessage(msg, wParam, lParam, handled);
+}
+
+// ---- register user ----
+
+CVorlRegisterUserDlg::CVorlRegisterUserDlg(classlib::CWnd* parent)
+    : CSpareBitmapPage(IDD_REGISTER_USER, IDB_PAGE_BACKGROUND, parent)
+{
+}
+
+BOOL CVorlRegisterUserDlg::OnInitDialog()
+{
+    CSpareBitmapPage::OnInitDialog();
+    if (SetupState.registeredOwner.empty() || SetupState.registeredOrganization.empty()) ReadRegisteredOwner();
+    SetDlgItemTextW(m_hWnd, IDC_REGISTERED_OWNER, SetupState.registeredOwner.c_str());
+    SetDlgItemTextW(m_hWnd, IDC_REGISTERED_ORGANIZATION, SetupState.registeredOrganization.c_str());
+    return TRUE;
+}
+
+BOOL CVorlRegisterUserDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED) return FALSE;
+    if (id == IDC_BACK || id == IDC_NEXT) {
+        EndDialog(id);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- start copy ----
+
+CVorlStartCopyDlg::CVorlStartCopyDlg(classlib::CWnd* parent)
+    : CSpareBitmapPage(IDD_START_COPY, IDB_PAGE_BACKGROUND, parent)
+{
+}
+
+BOOL CVorlStartCopyDlg::OnInitDialog()
+{
+    CSpareBitmapPage::OnInitDialog();
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2205, L"Install").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    return TRUE;
+}
+
+BOOL CVorlStartCopyDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED) return FALSE;
+    if (id == IDC_BACK || id == IDC_NEXT) {
+        EndDialog(id);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+HBRUSH CVorlStartCopyDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (msg != WM_CTLCOLORSTATIC) return CSpareBitmapPage::OnCtlColor(msg, dc, control);
+    SetTextColor(dc, SetupState.textColor);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+// ---- welcome to maintenance ----
+
+CVorlWelcomeMaintDlg::CVorlWelcomeMaintDlg(classlib::CWnd* parent)
+    : CSpareBitmapPage(IDD_WELCOME_MAINT, IDB_MAINT_BACKGROUND, parent)
+{
+}
+
+BOOL CVorlWelcomeMaintDlg::OnInitDialog()
+{
+    CSpareBitmapPage::OnInitDialog();
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    return TRUE;
+}
+
+BOOL CVorlWelcomeMaintDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED) return FALSE;
+    switch (id) {
+        case IDC_MAINT_MODIFY:
+            SetupState.mode = MODE_MODIFY;
+            return TRUE;
+        case IDC_MAINT_REPAIR:
+            SetupState.mode = MODE_REPAIR;
+            return TRUE;
+        case IDC_MAINT_REMOVE:
+            SetupState.mode = MODE_UNINSTALL;
+            return TRUE;
+        case IDC_BACK:
+            return TRUE;
+        case IDC_NEXT:
+            Next();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+void CVorlWelcomeMaintDlg::Next()
+{
+    if (SetupState.mode == MODE_UNINSTALL) {
+        EndDialog(Prompt(m_hWnd, PROMPT_CONFIRM, Text(2014, texts::k2014)) == IDOK ? IDC_NEXT : IDCANCEL);
+        return;
+    }
+    WriteSetupRegistry();
+    EndDialog(IDC_NEXT);
+    if (SetupState.mode == MODE_MODIFY || SetupState.mode == MODE_REPAIR) ReloadInstalledChoices();
+}
+
+INT_PTR CVorlWelcomeMaintDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (msg == WM_PAINT) {
+        // Nothing of its own to draw: the erasing paints the bitmap, and each
+        // paint brings the page to the front.
+        handled = true;
+        PAINTSTRUCT paint;
+        BeginPaint(m_hWnd, &paint);
+        EndPaint(m_hWnd, &paint);
+        m_bFirstPaint = false;
+        SetForegroundWindow(m_hWnd);
+        return TRUE;
+    }
+    return CSpareBitmapPage::OnMessage(msg, wParam, lParam, handled);
+}
+
+HBRUSH CVorlWelcomeMaintDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (msg != WM_CTLCOLORSTATIC) return CSpareBitmapPage::OnCtlColor(msg, dc, control);
+    SetTextColor(dc, SetupState.textColor);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+// ---- destination path ----
+
+CVorlDestPathDlg::CVorlDestPathDlg(classlib::CWnd* parent)
+    : CSpareBitmapPage(IDD_DEST_PATH, IDB_PAGE_BACKGROUND, parent)
+{
+}
+
+BOOL CVorlDestPathDlg::OnInitDialog()
+{
+    CSpareBitmapPage::OnInitDialog();
+    m_strPath = SetupState.targetDir;
+    SetDlgItemTextW(m_hWnd, IDC_DEST_PATH, m_strPath.c_str());
+    return TRUE;
+}
+
+void CVorlDestPathDlg::Browse()
+{
+    m_strPath = ItemText(IDC_DEST_PATH);
+    std::wstring chosen;
+    if (!BrowseForFolder(m_hWnd, m_strPath, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT, chosen)) return;
+    m_strPath = DestinationFromBrowser(chosen, SetupState.productName);
+    SetDlgItemTextW(m_hWnd, IDC_DEST_PATH, m_strPath.c_str());
+}
+
+void CVorlDestPathDlg::Next()
+{
+    m_strPath = ItemText(IDC_DEST_PATH);
+    SetupState.targetDir = m_strPath;
+    PathComplaint complaint = CheckDestinationPath(m_strPath);
+    if (complaint.textId != 0) {
+        Prompt(m_hWnd, complaint.kind,
+               complaint.textId == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+        return;
+    }
+    if (!PathIsNetworkPathW(m_strPath.c_str()) &&
+        CheckDiskSpace(m_strPath.substr(0, m_strPath.find(L'\\')), nullptr) != 1)
+        return;
+    EndDialog(IDC_NEXT);
+    WriteSetupRegistry();
+}
+
+BOOL CVorlDestPathDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED) return FALSE;
+    switch (id) {
+        case IDC_DEST_BROWSE:
+            Browse();
+            return TRUE;
+        case IDC_BACK:
+            m_strPath = ItemText(IDC_DEST_PATH);
+            SetupState.targetDir = m_strPath;
+            EndDialog(IDC_BACK);
+            return TRUE;
+        case IDC_NEXT:
+            Next();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+// ---- completion error ----
+
+CVorlCompleteErrorDlg::CVorlCompleteErrorDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_COMPLETE_ERROR, parent)
+{
+    // The finish page's image: the page closes the same road.
+    m_nImageId = IDP_FINISH_LOOK;
+    m_hIcon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+}
+
+BOOL CVorlCompleteErrorDlg::OnInitDialog()
+{
+    CArcBitmapDialog::OnInitDialog();
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SetBitmap(IDB_MAINT_BACKGROUND, BITMAP_STRETCH);
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+    return TRUE;
+}
+
+INT_PTR CVorlCompleteErrorDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDC_NEXT && HIWORD(wParam) == BN_CLICKED) {
+        handled = true;
+        EndDialog(IDC_NEXT);
+        return TRUE;
+    }
+    return CArcBitmapDialog::OnMessage(msg, wParam, lParam, handled);
+}
+
+HBRUSH CVorlCompleteErrorDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (msg != WM_CTLCOLORSTATIC) return CArcBitmapDialog::OnCtlColor(msg, dc, control);
+    SetTextColor(dc, SetupState.textColor);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+// ---- rounded edit ----
+
+LRESULT ArcEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_NCPAINT) return CWnd::WindowProc(msg, wParam, lParam);
+    RECT r;
+    GetClientRect(m_hWnd, &r);
+    InflateRect(&r, 2, 2);
+    HDC dc = GetDC(m_hWnd);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(197, 197, 197));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    // Only the frame: the text inside stays as the edit painted it.
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, 10, 10);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    ReleaseDC(m_hWnd, dc);
+    return 0;
+}
