@@ -615,6 +615,18 @@ TEST_F(Controls, LinkColourFollowsHoverAndVisit)
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_TRUE(font.lfUnderline) << "hovered with the default mode: underlined";
 
+    // The leave timer finds the pointer gone: plain font, colour back.
+    RECT r;
+    GetWindowRect(window, &r);
+    ASSERT_TRUE(SetCursorPos(r.right + 200, r.bottom + 200));
+    PostMessageW(window, WM_TIMER, 100, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_FALSE(link.IsOver());
+    EXPECT_EQ(colour(), RGB(85, 26, 139));
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_FALSE(font.lfUnderline);
+
     link.SetLinkColors(RGB(1, 2, 3), RGB(4, 5, 6));
     EXPECT_EQ(link.GetHoverColor(), GetSysColor(COLOR_HIGHLIGHT));
     link.DestroyWindow();
