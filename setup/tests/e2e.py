@@ -17,6 +17,7 @@ import http.server
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -927,6 +928,22 @@ class Advertising(SetupTestCase):
 WIZARD_INI = SETUP_INI.replace("check=0\nshowFlag=1", "check=0\nshowFlag=1\nshow=1")
 
 
+def gradient_shades(bmp):
+    """The most shades of the progress bar's blue gradient (red 22, blue 255,
+    green between its start and end values) found on one row of a 24-bit
+    screenshot."""
+    data = bmp.read_bytes()
+    offset, width, height = struct.unpack_from("<I", data, 10)[0], *struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) & ~3
+    best = 0
+    for row in range(abs(height)):
+        line = data[offset + row * stride: offset + row * stride + width * 3]
+        greens = {line[i + 1] for i in range(0, len(line), 3)
+                  if line[i + 2] == 22 and line[i] == 255 and 93 <= line[i + 1] <= 157}
+        best = max(best, len(greens))
+    return best
+
+
 class PageTestCase(SetupTestCase):
     """The real pages, worked through the driver as a user would."""
 
@@ -1026,6 +1043,8 @@ class Wizard(PageTestCase):
             "UserExperiencePattern": 2, "UserExperienceSet": 1, "UserEmailSet": "user@example.com"})
         self.assertEqual(RIG.registry("HKCU", "Software\\Pellwick\\Experience\\Vorlane\\R25\\zh-CN"),
                          {"UserExperiencePattern": 2})
+        # The copy page's bar is painted as a gradient, not one flat colour.
+        self.assertGreater(gradient_shades(RIG.tools / "shots" / "progress.bmp"), 10)
         self.assertCountEqual(self.keep_shots("install"), ([
             "welcome", "welcome-options", "progress", "finish-install", "privacy", "finish",
             "prompt-1", "prompt-2", "prompt-3", "prompt-4"]))

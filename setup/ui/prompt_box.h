@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "controls/static_progress.h"
 #include "png_background.h"
 
 // A caption-less page whose own background is painted in a key colour and
@@ -46,6 +47,6 @@ public:
 
 private:
     bool m_bCounted = false;
-    HFONT m_hTitleFont = nullptr;
-    HFONT m_hTextFont = nullptr;
+    CVorlStatic m_stcTitle;
+    CVorlStatic m_stcText;
 };
