@@ -565,14 +565,13 @@ void CDHtmlDialog::DestroyBrowser()
     }
 }
 
-INT_PTR CDHtmlDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+INT_PTR CDHtmlDialog::OnMessage(UINT msg, WPARAM, LPARAM lParam, bool&)
 {
-    (void)wParam;
+    // The browser fills the client area; the default handling goes on.
     if (msg == WM_SIZE && m_pSite && m_pSite->GetHostWindow())
         MoveWindow(m_pSite->GetHostWindow(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
     else if (msg == WM_DESTROY)
         DestroyBrowser();
-    (void)handled;
     return 0;
 }
 

@@ -187,8 +187,8 @@ public:
     // events, and by anything that has an element in hand.
     bool RouteElementEvent(const std::wstring& elementId, DISPID event, IHTMLElement* element);
 
-    // Host flags for the browser; set before OnInitDialog.
-    DWORD m_dwHostFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+    // Host flags for the browser (DOCHOSTUIFLAG_*); set before OnInitDialog.
+    DWORD m_dwHostFlags = 0;
     UINT m_nHtmlResID;
     IWebBrowser2* m_pBrowserApp = nullptr;
 
