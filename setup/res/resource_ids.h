@@ -78,3 +78,9 @@
 #define IDP_FINISH_LOOK 272
 #define IDP_FINISH_INSTALL 309
 #define IDP_PRIVACY 314
+
+// ---- information page and HTML page dialog ----
+#define IDD_HTML_DIALOG 112
+#define IDR_HTML_DEFAULT 113
+#define IDD_INFO_PAGE 2100
+#define IDC_INFO_BROWSER 2101

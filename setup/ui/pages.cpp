@@ -1,5 +1,7 @@
 #include "pages.h"
 
+#include "browser_dialogs.h"
+
 #include "../engine/texts.h"
 
 #include <algorithm>
@@ -710,9 +712,14 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
         case IDC_BACK:
             EndDialog(IDC_BACK);
             return TRUE;
-        case IDC_SYSTEM_REQUIRE:
-            OpenDocument(SetupState.systemRequirePath);
+        case IDC_SYSTEM_REQUIRE: {
+            CHtmlDlg requirements(nullptr);
+            requirements.m_strResourceName = L"REQUIREMENT";
+            requirements.m_strTitle = ItemText(IDC_SYSTEM_REQUIRE);
+            GetClientRect(m_hWnd, &requirements.m_rcWindow);
+            requirements.DoModal();
             return TRUE;
+        }
         case IDC_NEXT:
             if (!IsChecked(m_hWnd, IDC_LICENSE_AGREE)) return TRUE;
             if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
@@ -1207,5 +1214,7 @@ int CWizardPages::Maintenance(int& choice)
 
 void CWizardPages::ShowInformationPage(const std::wstring& address)
 {
-    (void)address;
+    CInfoImportDlg page(nullptr);
+    page.SetUrl(address);
+    page.DoModal();
 }
