@@ -95,3 +95,9 @@
 #define IDC_REGISTERED_ORGANIZATION 1010
 #define IDC_MAINT_MODIFY 1011
 #define IDC_MAINT_REPAIR 1012
+
+// ---- information page and HTML page dialog ----
+#define IDD_HTML_DIALOG 112
+#define IDR_HTML_DEFAULT 113
+#define IDD_INFO_PAGE 2100
+#define IDC_INFO_BROWSER 2101

@@ -17,9 +17,10 @@
 // A steps file (UTF-8, one step a line) works the pages as a user would; each
 // step waits until the control it names is visible on a window of the driven
 // program (prompt boxes aside):
-//   wait ID | gone ID | click ID | text ID VALUE | type ID VALUE | read ID | shot NAME
+//   wait ID | gone ID | click ID | text ID VALUE | type ID VALUE | key ID enter|escape | read ID | shot NAME
 // "type" clicks into the field and types through the keyboard input queue, so
-// the keys pass the page's own message filtering. "shot" saves the screen as
+// the keys pass the page's own message filtering; "key" presses one key the
+// same way on the window that holds the control. "shot" saves the screen as
 // FOLDER\NAME.bmp; every prompt is saved as prompt-N.bmp before it is answered.
 #include <windows.h>
 
@@ -213,6 +214,19 @@ void TypeText(HWND edit, const std::wstring& text)
     }
 }
 
+void PressKey(HWND control, WORD key)
+{
+    if (!key) return;
+    SetForegroundWindow(GetAncestor(control, GA_ROOT));
+    Sleep(300);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Sleep(700);  // time for what the key does
+}
+
 // Carries out the next step when its control is there; true when it was done.
 bool RunStep()
 {
@@ -230,12 +244,22 @@ bool RunStep()
         if (!control) return false;
         if (step.verb == L"click") {
             Sleep(150);
-            PostMessageW(control, BM_CLICK, 0, 0);
+            wchar_t kind[32] = {};
+            GetClassNameW(control, kind, 32);
+            if (lstrcmpiW(kind, L"Static") == 0) {
+                // A label that notifies its page reacts to the mouse, not to BM_CLICK.
+                PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+            } else {
+                PostMessageW(control, BM_CLICK, 0, 0);
+            }
             Sleep(700);  // time for what the click opens to come up
         } else if (step.verb == L"text") {
             SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.value.c_str()));
         } else if (step.verb == L"type") {
             TypeText(control, step.value);
+        } else if (step.verb == L"key") {
+            PressKey(control, step.value == L"enter" ? VK_RETURN : step.value == L"escape" ? VK_ESCAPE : 0);
         } else if (step.verb == L"read") {
             wchar_t text[1024] = {};
             // Asked of the control itself: an edit of another process keeps

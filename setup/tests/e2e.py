@@ -17,6 +17,7 @@ import http.server
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -927,6 +928,22 @@ class Advertising(SetupTestCase):
 WIZARD_INI = SETUP_INI.replace("check=0\nshowFlag=1", "check=0\nshowFlag=1\nshow=1")
 
 
+def gradient_shades(bmp):
+    """The most shades of the progress bar's blue gradient (red 22, blue 255,
+    green between its start and end values) found on one row of a 24-bit
+    screenshot."""
+    data = bmp.read_bytes()
+    offset, width, height = struct.unpack_from("<I", data, 10)[0], *struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) & ~3
+    best = 0
+    for row in range(abs(height)):
+        line = data[offset + row * stride: offset + row * stride + width * 3]
+        greens = {line[i + 1] for i in range(0, len(line), 3)
+                  if line[i + 2] == 22 and line[i] == 255 and 93 <= line[i + 1] <= 157}
+        best = max(best, len(greens))
+    return best
+
+
 class PageTestCase(SetupTestCase):
     """The real pages, worked through the driver as a user would."""
 
@@ -1026,6 +1043,8 @@ class Wizard(PageTestCase):
             "UserExperiencePattern": 2, "UserExperienceSet": 1, "UserEmailSet": "user@example.com"})
         self.assertEqual(RIG.registry("HKCU", "Software\\Pellwick\\Experience\\Vorlane\\R25\\zh-CN"),
                          {"UserExperiencePattern": 2})
+        # The copy page's bar is painted as a gradient, not one flat colour.
+        self.assertGreater(gradient_shades(RIG.tools / "shots" / "progress.bmp"), 10)
         self.assertCountEqual(self.keep_shots("install"), ([
             "welcome", "welcome-options", "progress", "finish-install", "privacy", "finish",
             "prompt-1", "prompt-2", "prompt-3", "prompt-4"]))
@@ -1240,7 +1259,97 @@ class SparePages(PageTestCase):
         self.assertEqual((code, prompts), (2, []))
 
 
-GROUPS = {"maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
+
+class PageServer:
+    """Local web server of the information page: records each page request
+    with its headers."""
+
+    def __init__(self):
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append({"path": self.path, "headers": self.headers.items()})
+                body = b"<html><body><h1>Welcome to Vorlane 2025</h1></body></html>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def base(self):
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# The HTML page dialog's browser window, which the dialog makes itself.
+HTML_DIALOG_BROWSER = 0xE900
+
+
+class Browser(PageTestCase):
+    """The information page after an install and the HTML page dialog of the
+    licence page. Wine here has no HTML engine: the browser control comes up
+    and requests its page, but shows nothing and loads no document."""
+
+    def test_information_page_after_an_install(self):
+        service, pages = AdService(), PageServer()
+        self.addCleanup(service.stop)
+        self.addCleanup(pages.stop)
+        service.replies.append((200, json.dumps({"code": "0", "rs": [{"targetUrl": pages.base + "/landing"}]})
+                                .encode()))
+        RIG.make_dist(server=service.base)
+        code, prompts = self.walk([
+            "wait 1018", "click 1037", "click 1018",
+            "wait 1014", "click 1001",
+            "wait 1049", "click 1",
+            "wait 2280", "click 1001",
+            "wait 2101", "shot information-page",
+            "key 2101 enter",
+            "wait 2101",                # Enter leaves the page open
+            "key 2101 escape",
+            "gone 2101",
+        ])
+        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual(len(service.requests), 1)
+        self.assertTrue(pages.requests, "the browser asked for no page")
+        for request in pages.requests:
+            self.assertEqual(request["path"], "/landing?clientType=DF_Vorlane&channelNo=zh_cn&clientVersion=25.4")
+            headers = [(name.lower(), value) for name, value in request["headers"]]
+            self.assertIn(("user-agent", "Vorlane Drovik"), headers)
+            # the browser's own headers arrive whole, not run into ours
+            self.assertEqual([name for name, _ in headers if name == "user-agent"], ["user-agent"])
+            self.assertIn("accept-encoding", [name for name, _ in headers])
+        self.assertEqual(self.keep_shots("browser"), ["information-page"])
+
+    def test_requirements_dialog_from_the_licence_page(self):
+        RIG.make_dist()
+        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
+                     "executing this program. Are you sure to exit?")
+        code, prompts = RIG.drive(roadtest(), answers=["ok"], env={"VORL_PAGES": "welcome=1038;license=real"},
+                                  steps=["wait 1020", "shot licence", "click 1020",
+                                         f"wait {HTML_DIALOG_BROWSER}", "shot requirements",
+                                         f"key {HTML_DIALOG_BROWSER} escape", f"gone {HTML_DIALOG_BROWSER}",
+                                         "wait 1020", "click 2"])
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.answer) for p in prompts], [(exit_text, "ok")])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+        self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements", "prompt-1"])
+
+
+GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
 GROUPS["spare"] = SparePages
 
 

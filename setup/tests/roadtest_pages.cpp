@@ -2,12 +2,13 @@
 // with the results that VORL_PAGES scripts, and the copy-progress page is a
 // window that runs the real install worker and records what it posts.
 //
-//   VORL_PAGES=welcome=1018;progress=run;finish=0;maintenance=1:2;options=1001:uncheck=1
+//   VORL_PAGES=welcome=1018;progress=run;finish=0;maintenance=1:2;options=1001:uncheck=1;license=real
 //
 // Every page takes the next entry of its own name; a page without an entry
 // left cannot be created (-1). Each showing, each worker message and the
 // information page's address go to the trace file VORL_TRACE.
 #include "../engine/engine.h"
+#include "../ui/pages.h"
 
 #include <deque>
 
@@ -112,7 +113,13 @@ public:
         if (Number(entry) == 1001) WriteSetupRegistry();
         return Number(entry);
     }
-    int License() override { return Number(Next(L"license")); }
+    int License() override
+    {
+        // "real": the program's own licence page, worked by the test driver.
+        std::wstring entry = Next(L"license");
+        if (entry == L"real") return CWizardPages().License();
+        return Number(entry);
+    }
     int Progress() override
     {
         std::wstring entry = Next(L"progress");

@@ -1,5 +1,7 @@
 #include "pages.h"
 
+#include "browser_dialogs.h"
+
 #include "../engine/texts.h"
 
 #include <algorithm>
@@ -265,6 +267,13 @@ void CWizardPageOn<Base>::SetItemText(int id, const std::wstring& text) const
 }
 
 template <class Base>
+void CWizardPageOn<Base>::SetStaticText(CVorlStatic& label, const std::wstring& text) const
+{
+    label.SetText(text);
+    if (label.m_hWnd) SetItemText(GetDlgCtrlID(label.m_hWnd), text);
+}
+
+template <class Base>
 void CWizardPageOn<Base>::ShowItem(int id, bool show) const
 {
     if (HWND item = GetDlgItem(this->m_hWnd, id)) ShowWindow(item, show ? SW_SHOW : SW_HIDE);
@@ -328,12 +337,17 @@ void CPackageRows::Create(HWND page, int topAnchorId, int labelAnchorId, int bot
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_CHECK + i)), instance,
                                      nullptr);
         HWND label = CreateWindowExW(0, L"Static", package.description.c_str(),
-                                     WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ENDELLIPSIS, d.left, y, d.right - d.left,
+                                     WS_CHILD | WS_VISIBLE | SS_NOTIFY | 0x0C00, d.left, y, d.right - d.left,
                                      d.bottom - d.top, page,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_LABEL + i)), instance,
                                      nullptr);
         SendMessageW(check, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        auto labelObject = std::make_unique<CLabelEx>();
+        if (labelObject->SubclassWindow(label)) {
+            labelObject->SetTextColor(RGB(60, 68, 94));
+            m_labelObjects.push_back(std::move(labelObject));
+        }
         SendMessageW(check, BM_SETCHECK, package.check == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
         // A checked package without the removable flag belongs to every install.
         EnableWindow(check, package.check == 1 ? package.showFlag != 0 : TRUE);
@@ -374,12 +388,28 @@ CVorlWelcomeDlg::CVorlWelcomeDlg(classlib::CWnd* parent) : CWizardPage(IDD_WELCO
 BOOL CVorlWelcomeDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
+    m_linkSystemRequire.SubclassDlgItem(IDC_SYSTEM_REQUIRE, this);
+    m_lblPanel.SubclassDlgItem(IDC_PANEL_LABEL, this);
+    m_linkLicense.SubclassDlgItem(IDC_LICENSE_LINK, this);
+    m_linkPrivacy.SubclassDlgItem(IDC_PRIVACY_LINK, this);
+    m_lblAgreement.SubclassDlgItem(IDC_AGREE_TEXT, this);
+    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    m_linkSystemRequire.SetTextColor(RGB(22, 93, 255));
+    m_linkSystemRequire.SetHoverCursor(hand);
     m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT, IDC_SYSTEM_REQUIRE);
     ShowOptions(false);
     SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(2207, L"Options").c_str());
     SetDlgItemTextW(m_hWnd, IDC_INSTALL, Text(2205, L"Install").c_str());
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2210, L"Exit").c_str());
     SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
+    m_lblAgreement.SetTextColor(RGB(0, 0, 0));
+    m_lblAgreement.SetWordWrap(false);
+    for (CLabelEx* link : {&m_linkLicense, &m_linkPrivacy}) {
+        link->SetTextColor(RGB(22, 93, 255));
+        link->SetHoverCursor(hand);
+        link->SetUnderline(true, RGB(0, 0, 255));
+        link->SetWordWrap(false);
+    }
     CheckDlgButton(m_hWnd, IDC_AGREE, SetupState.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
@@ -513,7 +543,18 @@ CVorlFeatureDlg::CVorlFeatureDlg(classlib::CWnd* parent) : CWizardPage(IDD_OPTIO
 BOOL CVorlFeatureDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
-    SetDlgItemTextW(m_hWnd, IDC_PAGE_CAPTION, Text(2059, texts::k2059).c_str());
+    m_linkLicense.SubclassDlgItem(IDC_LICENSE_LINK, this);
+    m_linkPrivacy.SubclassDlgItem(IDC_PRIVACY_LINK, this);
+    m_lblAgreement.SubclassDlgItem(IDC_AGREE_TEXT, this);
+    m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
+    m_lblAgreement.SetTextColor(RGB(0, 0, 0));
+    SetStaticText(m_stcCaption, Text(2059, texts::k2059));
+    m_stcCaption.SetCentered(true);
+    for (CLabelEx* link : {&m_linkLicense, &m_linkPrivacy}) {
+        link->SetTextColor(RGB(0, 0, 255));
+        link->SetHoverCursor(LoadCursorW(nullptr, IDC_HAND));
+        link->SetUnderline(true, RGB(0, 0, 255));
+    }
     m_strPath = SetupState.targetDir;
     ShowPath();
     SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
@@ -631,6 +672,12 @@ CVorlLicenseDlg::CVorlLicenseDlg(classlib::CWnd* parent) : CWizardPage(IDD_LICEN
 BOOL CVorlLicenseDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
+    m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_linkSystemRequire.SubclassDlgItem(IDC_SYSTEM_REQUIRE, this);
+    m_lblCaption.SetTextColor(SetupState.textColor);
+    m_linkSystemRequire.SetTextColor(RGB(255, 255, 255));
+    // No cursor of its own: the label falls back on its default hand.
+    m_linkSystemRequire.SetHoverCursor(nullptr);
     HANDLE file = CreateFileW((ModuleFolder() + L"\\License.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -654,9 +701,14 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
         case IDC_BACK:
             EndDialog(IDC_BACK);
             return TRUE;
-        case IDC_SYSTEM_REQUIRE:
-            OpenDocument(SetupState.systemRequirePath);
+        case IDC_SYSTEM_REQUIRE: {
+            CHtmlDlg requirements(nullptr);
+            requirements.m_strResourceName = L"REQUIREMENT";
+            requirements.m_strTitle = ItemText(IDC_SYSTEM_REQUIRE);
+            GetClientRect(m_hWnd, &requirements.m_rcWindow);
+            requirements.DoModal();
             return TRUE;
+        }
         case IDC_NEXT:
             if (!IsChecked(m_hWnd, IDC_LICENSE_AGREE)) return TRUE;
             if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
@@ -715,18 +767,35 @@ CVorlCopyFilesDlg::~CVorlCopyFilesDlg()
 BOOL CVorlCopyFilesDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
+    m_lbl1032.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_lbl1033.SubclassDlgItem(IDC_LABEL_1033, this);
+    m_progress.SubclassDlgItem(IDC_PROGRESS_BAR, this);
+    m_stcStatus.SubclassDlgItem(IDC_STATUS, this);
+    m_stc2104.SubclassDlgItem(IDC_STATIC_2104, this);
+    m_stcSlideTitle.SubclassDlgItem(IDC_SLIDE_TITLE, this);
+    m_stcSlideText.SubclassDlgItem(IDC_SLIDE_TEXT, this);
+    m_stcSlideTitle.SetTextSizeAndColor(35, RGB(7, 25, 54));
+    m_stcSlideTitle.SetCentered(true);
+    m_stcSlideTitle.SetFontType(2);
+    m_stcSlideText.SetTextSizeAndColor(21, RGB(60, 68, 94));
+    m_stcSlideText.SetCentered(true);
     if (SetupState.mode != MODE_UNINSTALL) {
-        SetDlgItemTextW(m_hWnd, IDC_SLIDE_TITLE, Text(kSlides[0].titleId, kSlides[0].title).c_str());
-        SetDlgItemTextW(m_hWnd, IDC_SLIDE_TEXT, Text(kSlides[0].titleId + 1, kSlides[0].text).c_str());
+        SetStaticText(m_stcSlideTitle, Text(kSlides[0].titleId, kSlides[0].title));
+        SetStaticText(m_stcSlideText, Text(kSlides[0].titleId + 1, kSlides[0].text));
         SetTimer(m_hWnd, kSlideTimer, 5000, nullptr);
     }
+    m_lbl1032.SetTextColor(SetupState.textColor);
+    m_lbl1033.SetTextColor(SetupState.textColor);
     SetupState.progressPageWnd = m_hWnd;
     m_nRange = ProgressRange(WindowsInstallerAutomation(), SetupState.nativeX64, SetupState.wow64,
                              SetupState.packages);
-    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, m_nRange);
-    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETBARCOLOR, 0, RGB(22, 125, 255));
-    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETBKCOLOR, 0, RGB(200, 200, 200));
+    ShowWindow(m_progress.m_hWnd, SW_SHOW);
+    m_progress.SetRange(0, m_nRange);
     SetPos(1);
+    m_progress.SetStartColor(m_progress.GetStartColor());
+    m_progress.SetEndColor(m_progress.GetEndColor());
+    m_progress.SetTextColor(m_progress.GetTextColor());
+    m_progress.SetBackColor(RGB(200, 200, 200));
     m_pWorker = classlib::AfxBeginThread(new CInstallThread);
     if (m_pWorker) {
         m_pWorker->PostToThread(WM_INSTALL_START, 0, reinterpret_cast<LPARAM>(m_hWnd));
@@ -741,8 +810,9 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
 void CVorlCopyFilesDlg::SetPos(int position)
 {
     m_nPosition = position;
-    SendMessageW(m_hWnd, WM_PROGRESS_POS_CHANGED, static_cast<WPARAM>(position), 0);
-    SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    // The bar tells the page (1324) before it moves; the status line
+    // follows from there.
+    m_progress.SetPos(position);
 }
 
 void CVorlCopyFilesDlg::Finish(int result)
@@ -784,6 +854,12 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
         case WM_INSTALL_STEP_BEGIN:
             handled = true;
             return TRUE;
+        case WM_PROMPT_OPENED:
+        case WM_PROMPT_CLOSED:
+            // While the worker's prompt is up the mouse passes the bar by,
+            // as it passes the rest of the page.
+            m_progress.m_nNoHit = msg == WM_PROMPT_OPENED ? 1 : 0;
+            break;
         case WM_PROGRESS_POS_CHANGED: {
             handled = true;
             int id = StatusTextId(SetupState.installPhase);
@@ -791,7 +867,10 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
             std::wstring text = id == 2058   ? Text(2058, texts::k2058)
                                 : id == 2047 ? Text(2047, texts::k2047)
                                              : Text(id, kDefaults[id - 2039]);
-            if (ItemText(IDC_STATUS) != text) SetItemText(IDC_STATUS, text);
+            if (ItemText(IDC_STATUS) != text) {
+                m_stcStatus.SetTextSizeAndColor(17, RGB(78, 89, 105));
+                SetStaticText(m_stcStatus, text);
+            }
             return TRUE;
         }
         case WM_TIMER:
@@ -800,8 +879,8 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
                 m_nSlide = m_nSlide % 6 + 1;
                 const Slide& slide = kSlides[m_nSlide - 1];
                 SetSkin(static_cast<UINT>(260 + m_nSlide));
-                SetItemText(IDC_SLIDE_TITLE, Text(slide.titleId, slide.title));
-                SetItemText(IDC_SLIDE_TEXT, Text(slide.titleId + 1, slide.text));
+                SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
+                SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
                 return TRUE;
             }
             break;
@@ -825,9 +904,19 @@ CVorlFinishDlg::CVorlFinishDlg(classlib::CWnd* parent) : CResizingWizardPage(IDD
 BOOL CVorlFinishDlg::OnInitDialog()
 {
     CResizingWizardPage::OnInitDialog();
-    SetDlgItemTextW(m_hWnd, IDC_QUESTION, Text(2264, L"Please select your favourite workspace").c_str());
-    SetDlgItemTextW(m_hWnd, IDC_NAME_2D, Text(2262, L"2D Drafting").c_str());
-    SetDlgItemTextW(m_hWnd, IDC_NAME_CLASSIC, Text(2263, L"Vorlane Classic").c_str());
+    m_lbl1032.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_stcTitle.SubclassDlgItem(IDC_FINISH_TITLE, this);
+    m_stcQuestion.SubclassDlgItem(IDC_QUESTION, this);
+    m_stc2D.SubclassDlgItem(IDC_NAME_2D, this);
+    m_stcClassic.SubclassDlgItem(IDC_NAME_CLASSIC, this);
+    m_lbl1032.SetTextColor(SetupState.textColor);
+    for (CVorlStatic* label : {&m_stcQuestion, &m_stc2D, &m_stcClassic}) label->SetCentered(true);
+    m_stcQuestion.SetTextSizeAndColor(27, RGB(7, 25, 54));
+    m_stc2D.SetTextColor(RGB(255, 255, 255));
+    m_stcClassic.SetTextColor(RGB(255, 255, 255));
+    SetStaticText(m_stcQuestion, Text(2264, L"Please select your favourite workspace"));
+    SetStaticText(m_stc2D, Text(2262, L"2D Drafting"));
+    SetStaticText(m_stcClassic, Text(2263, L"Vorlane Classic"));
     SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_2D, Text(2262, L"2D Drafting").c_str());
     SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_CLASSIC, Text(2263, L"Vorlane Classic").c_str());
     ShowItem(IDC_NAME_2D, false);
@@ -842,6 +931,11 @@ BOOL CVorlFinishDlg::OnInitDialog()
     } else {
         SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2204, L"Finish").c_str());
         SetSkin(IDP_FINISH_LOOK);
+        m_stcTitle.SetCentered(true);
+        m_stcTitle.SetTextSizeAndColor(35, RGB(77, 77, 77));
+        // Our finish image carries no title of its own: the label shows the
+        // template's.
+        m_stcTitle.SetText(ItemText(IDC_FINISH_TITLE));
         ShowItem(IDC_WORKSPACE_2D, false);
         ShowItem(IDC_WORKSPACE_CLASSIC, false);
         m_bFinishOnly = true;
@@ -922,7 +1016,9 @@ CVRUninstallWelcomeDialog::CVRUninstallWelcomeDialog(classlib::CWnd* parent)
 BOOL CVRUninstallWelcomeDialog::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
-    SetDlgItemTextW(m_hWnd, IDC_PAGE_CAPTION, Text(2059, texts::k2059).c_str());
+    m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
+    SetStaticText(m_stcCaption, Text(2059, texts::k2059));
+    m_stcCaption.SetCentered(true);
     static const wchar_t* const kChoices[] = {L"Modify Vorlane features", L"Repair Vorlane 2025",
                                               L"Uninstall Vorlane 2025"};
     for (int k = 0; k < 3; ++k) {
@@ -1107,5 +1203,7 @@ int CWizardPages::Maintenance(int& choice)
 
 void CWizardPages::ShowInformationPage(const std::wstring& address)
 {
-    (void)address;
+    CInfoImportDlg page(nullptr);
+    page.SetUrl(address);
+    page.DoModal();
 }

@@ -2,13 +2,14 @@
 // setup engine's sequencing drives.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../engine/engine.h"
+#include "controls/labels.h"
+#include "controls/static_progress.h"
 #include "prompt_box.h"
-
-constexpr UINT WM_PROGRESS_POS_CHANGED = 1324;
 
 // ---- rules of the pages that do not need a window ----
 
@@ -68,6 +69,9 @@ protected:
     std::wstring ItemText(int id) const;
     void ShowItem(int id, bool show) const;
     void SetItemText(int id, const std::wstring& text) const;
+    // The label draws the text; the window text stays in step for readers
+    // of the control.
+    void SetStaticText(CVorlStatic& label, const std::wstring& text) const;
 };
 
 using CWizardPage = CWizardPageOn<CArcBitmapDialog>;
@@ -84,6 +88,7 @@ public:
 
 private:
     std::vector<HWND> m_checks, m_labels;
+    std::vector<std::unique_ptr<CLabelEx>> m_labelObjects;
     std::vector<int> m_installedCheck;
 };
 
@@ -104,6 +109,8 @@ private:
     CPackageRows m_rows;
     bool m_bOptionsShown = false;
     std::wstring m_strBrowseStart;
+    CLabelEx m_linkSystemRequire, m_lblPanel, m_linkLicense, m_linkPrivacy, m_lblAgreement;
+    CLabelPath m_lblPath;  // kept with its defaults: the template has no control for it
 };
 
 class CVorlFeatureDlg : public CWizardPage {
@@ -119,6 +126,9 @@ private:
     void ShowPath();
     CPackageRows m_rows;
     std::wstring m_strPath;
+    CLabelEx m_linkLicense, m_linkPrivacy, m_lblAgreement;
+    CVorlStatic m_stcCaption;
+    CLabelPath m_lblPath;  // kept with its defaults: the template has no control for it
 };
 
 class CVorlLicenseDlg : public CWizardPage {
@@ -127,6 +137,9 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
+
+private:
+    CLabelEx m_lblCaption, m_linkSystemRequire;
 };
 
 class CVorlCopyFilesDlg : public CWizardPage {
@@ -144,6 +157,9 @@ private:
     int m_nPosition = 0;
     int m_nSlide = 1;
     classlib::CWinThread* m_pWorker = nullptr;
+    CLabelEx m_lbl1032, m_lbl1033;
+    CGradientProgressCtrl m_progress;
+    CVorlStatic m_stcStatus, m_stc2104, m_stcSlideTitle, m_stcSlideText;
 };
 
 class CVorlFinishDlg : public CResizingWizardPage {
@@ -157,6 +173,8 @@ private:
     bool RunRegistration();
     void ShowWorkspace();
     bool m_bFinishOnly = false;
+    CLabelEx m_lbl1032;
+    CVorlStatic m_stcTitle, m_stcClassic, m_stc2D, m_stcQuestion;
 };
 
 class CVRUninstallWelcomeDialog : public CWizardPage {
@@ -166,6 +184,9 @@ public:
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
     int m_nChoice = -1;
+
+private:
+    CVorlStatic m_stcCaption;
 };
 
 class CPrivacySetDlg : public CArcBitmapDialog {

@@ -114,6 +114,7 @@ BOOL CVrPngTipBKDlg::OnInitDialog()
 
 BOOL CVorlInitUninstallDlg::OnInitDialog()
 {
+    m_label.SubclassDlgItem(static_cast<UINT>(-1), this);
     HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../classlib/classlib.h"
+#include "controls/labels.h"
 #include "../res/resource_ids.h"
 
 constexpr UINT WM_SET_SKIN = 1424;
@@ -52,6 +53,7 @@ class CVorlInitUninstallDlg : public classlib::CDialog {
 public:
     explicit CVorlInitUninstallDlg(classlib::CWnd* parent) : CDialog(IDD_UNINSTALL_SPLASH, parent) {}
     BOOL OnInitDialog() override;
+    CLabelEx m_label;
 };
 
 // Invisible host of the uninstall splash while the uninstall steps run.

@@ -7,15 +7,6 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
-namespace {
-
-HFONT MakeFont(int pixels, int weight)
-{
-    return CreateFontW(-pixels, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg");
-}
-}  // namespace
-
 CArcTipDialog::CArcTipDialog(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PROMPT_BOX, parent)
 {
     m_nImageId = IDP_PROMPT_BACKGROUND;
@@ -24,8 +15,6 @@ CArcTipDialog::CArcTipDialog(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PROM
 CArcTipDialog::~CArcTipDialog()
 {
     if (m_bCounted) InterlockedDecrement(&SetupState.openPromptCount);
-    if (m_hTitleFont) DeleteObject(m_hTitleFont);
-    if (m_hTextFont) DeleteObject(m_hTextFont);
 }
 
 void CArcTipDialog::SetMessage(int kind, const std::wstring& text)
@@ -44,10 +33,14 @@ BOOL CArcTipDialog::OnInitDialog()
         SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return TRUE;
     }
-    m_hTitleFont = MakeFont(27, FW_NORMAL);
-    m_hTextFont = MakeFont(18, FW_NORMAL);
-    SendDlgItemMessageW(m_hWnd, IDC_PROMPT_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(m_hTitleFont), FALSE);
-    SendDlgItemMessageW(m_hWnd, IDC_PROMPT_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(m_hTextFont), FALSE);
+    m_stcTitle.SubclassDlgItem(IDC_PROMPT_TITLE, this);
+    m_stcText.SubclassDlgItem(IDC_PROMPT_TEXT, this);
+    m_stcTitle.SetText(m_strTitle);
+    m_stcTitle.SetTextSizeAndColor(27, RGB(253, 169, 17));
+    m_stcText.SetText(m_strText);
+    m_stcText.SetTextSizeAndColor(18, RGB(77, 77, 77));
+    // The labels draw their own texts; the window texts stay in step for
+    // whoever reads the box.
     SetDlgItemTextW(m_hWnd, IDC_PROMPT_TITLE, m_strTitle.c_str());
     SetDlgItemTextW(m_hWnd, IDC_PROMPT_TEXT, m_strText.c_str());
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, texts::k2203).c_str());
@@ -140,11 +133,6 @@ INT_PTR CArcTipDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
                                static_cast<INT>(item->rcItem.bottom - item->rcItem.top));
         }
         return TRUE;
-    }
-    if (msg == WM_CTLCOLORSTATIC) {
-        int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (id == IDC_PROMPT_TITLE) SetTextColor(reinterpret_cast<HDC>(wParam), RGB(253, 169, 17));
-        if (id == IDC_PROMPT_TEXT) SetTextColor(reinterpret_cast<HDC>(wParam), RGB(77, 77, 77));
     }
     return CArcBitmapDialog::OnMessage(msg, wParam, lParam, handled);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialog_bases.h"
+#include "controls/static_progress.h"
 
 class CArcTipDialog : public CArcBitmapDialog {
 public:
@@ -25,6 +26,6 @@ public:
 
 private:
     bool m_bCounted = false;
-    HFONT m_hTitleFont = nullptr;
-    HFONT m_hTextFont = nullptr;
+    CVorlStatic m_stcTitle;
+    CVorlStatic m_stcText;
 };
