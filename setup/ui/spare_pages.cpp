@@ -81,6 +81,8 @@ BOOL CSpareBitmapPage::OnInitDialog()
 {
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     SetBitmap(m_nPageBitmap, BITMAP_STRETCH);
+    m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_lblCaption.SetTextColor(SetupState.textColor);
     return TRUE;
 }
 
@@ -312,6 +314,8 @@ BOOL CVorlCompleteErrorDlg::OnInitDialog()
     CArcBitmapDialog::OnInitDialog();
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     SetBitmap(IDB_MAINT_BACKGROUND, BITMAP_STRETCH);
+    m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_lblCaption.SetTextColor(SetupState.textColor);
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
     return TRUE;
 }

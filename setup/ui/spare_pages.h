@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../engine/engine.h"
+#include "controls/labels.h"
 #include "dialog_bases.h"
 
 // ---- rules of the pages that do not need a window ----
@@ -32,7 +33,8 @@ void ReloadInstalledChoices();
 // ---- pages ----
 
 // A bitmap page of the wizard: the icon of the resource library as its small
-// icon and one of its bitmaps stretched over the page.
+// icon, one of its bitmaps stretched over the page, and its caption label
+// in the setup's text colour.
 class CSpareBitmapPage : public CBitmapDialog {
 public:
     CSpareBitmapPage(UINT templateId, UINT bitmapId, classlib::CWnd* parent);
@@ -44,6 +46,7 @@ public:
 protected:
     std::wstring ItemText(int id) const;
     HICON m_hIcon = nullptr;
+    CLabelEx m_lblCaption;
     UINT m_nPageBitmap;
 };
 
@@ -100,6 +103,7 @@ public:
 
 protected:
     HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+    CLabelEx m_lblCaption;
     HICON m_hIcon = nullptr;
 };
 
