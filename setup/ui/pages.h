@@ -2,10 +2,15 @@
 // setup engine's sequencing drives.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../engine/engine.h"
+#include "controls/buttons.h"
+#include "controls/color_buttons.h"
+#include "controls/shade_button.h"
+#include "controls/text_buttons.h"
 #include "prompt_box.h"
 
 constexpr UINT WM_PROGRESS_POS_CHANGED = 1324;
@@ -74,6 +79,7 @@ public:
     bool OnClicked(HWND page, int id, bool modify);
 
 private:
+    std::vector<std::unique_ptr<CVorlShadeButtonST>> m_boxes;
     std::vector<HWND> m_checks, m_labels;
     std::vector<int> m_installedCheck;
 };
@@ -92,7 +98,10 @@ private:
     bool ValidatePath();
     void Install();
     void Browse();
+    void OnAgreeClicked();
     CPackageRows m_rows;
+    CPngButton m_btnOptions, m_btnInstall, m_btnBrowse, m_btnExit;
+    CVorlShadeButtonST m_chkAgree;
     bool m_bOptionsShown = false;
     std::wstring m_strBrowseStart;
 };
@@ -106,6 +115,9 @@ public:
 
 private:
     CPackageRows m_rows;
+    BTextButton m_btnFolder;
+    CPngButton m_btnBack, m_btnNext, m_btnCancel;
+    CVorlShadeButtonST m_chkAgree;
 };
 
 class CVorlLicenseDlg : public CWizardPage {
@@ -114,6 +126,10 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
+
+private:
+    CVorlShadeButtonST m_chkAgree, m_chkDecline;
+    CSoftBitmapButton m_btnBack, m_btnNext, m_btnCancel;
 };
 
 class CVorlCopyFilesDlg : public CWizardPage {
@@ -131,6 +147,7 @@ private:
     int m_nPosition = 0;
     int m_nSlide = 1;
     classlib::CWinThread* m_pWorker = nullptr;
+    CPngButton m_btnCancel;
 };
 
 class CVorlFinishDlg : public CWizardPage {
@@ -144,6 +161,8 @@ private:
     bool RunRegistration();
     void ShowWorkspace();
     bool m_bFinishOnly = false;
+    CFinishPngButton m_btn2D, m_btnClassic;
+    CPngButton m_btnNext;
 };
 
 class CVRUninstallWelcomeDialog : public CWizardPage {
@@ -153,6 +172,10 @@ public:
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
     int m_nChoice = -1;
+
+private:
+    SelectBitmapButton m_btnChoices[3];
+    CPngButton m_btnOK, m_btnCancel;
 };
 
 class CPrivacySetDlg : public CArcBitmapDialog {
@@ -167,6 +190,8 @@ public:
 
 private:
     std::wstring m_strLanguage, m_strVersion, m_strProduct, m_strCompany, m_strPlaceholder;
+    CMyPrivacySetButton m_btnPolicy;
+    CPngButton m_btnOK;
 };
 
 // The page host of the setup program.

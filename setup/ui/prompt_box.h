@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "controls/buttons.h"
 #include "png_background.h"
 
 // A caption-less page whose own background is painted in a key colour and
@@ -46,6 +47,7 @@ public:
 
 private:
     bool m_bCounted = false;
+    CPngButton m_btnImage, m_btnForceClose, m_btnOK, m_btnCancel;
     HFONT m_hTitleFont = nullptr;
     HFONT m_hTextFont = nullptr;
 };
