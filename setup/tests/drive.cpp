@@ -17,10 +17,13 @@
 // A steps file (UTF-8, one step a line) works the pages as a user would; each
 // step waits until the control it names is visible on a window of the driven
 // program (prompt boxes aside):
-//   wait ID | gone ID | click ID | text ID VALUE | type ID VALUE | read ID | shot NAME
+//   wait ID | gone ID | click ID | text ID VALUE | type ID VALUE | read ID | shot NAME | look ID X DY
 // "type" clicks into the field and types through the keyboard input queue, so
 // the keys pass the page's own message filtering. "shot" saves the screen as
 // FOLDER\NAME.bmp; every prompt is saved as prompt-N.bmp before it is answered.
+// "look" records the colour on the screen at X pixels from the control's left
+// edge and DY from its middle height: what a user sees of an owner-drawn
+// control's state (its check mark, its face), which no message can ask.
 #include <windows.h>
 
 #include <set>
@@ -236,6 +239,18 @@ bool RunStep()
             SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.value.c_str()));
         } else if (step.verb == L"type") {
             TypeText(control, step.value);
+        } else if (step.verb == L"look") {
+            Sleep(500);  // let the control repaint, as for a shot
+            int x = _wtoi(step.value.c_str());
+            size_t space = step.value.find(L' ');
+            int dy = space == std::wstring::npos ? 0 : _wtoi(step.value.c_str() + space + 1);
+            RECT r;
+            GetWindowRect(control, &r);
+            HDC screen = GetDC(nullptr);
+            COLORREF c = GetPixel(screen, r.left + x, r.top + (r.bottom - r.top) / 2 + dy);
+            ReleaseDC(nullptr, screen);
+            Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
+                std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
         } else if (step.verb == L"read") {
             wchar_t text[1024] = {};
             GetWindowTextW(control, text, 1024);

@@ -1145,6 +1145,13 @@ INT_PTR CPrivacySetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
                 return TRUE;
             }
             break;
+        case WM_CTLCOLORBTN:
+            // The link button draws no face: the picture shows through.
+            if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_PRIVACY_POLICY_BUTTON) {
+                handled = true;
+                return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+            }
+            break;
         case WM_CTLCOLOREDIT:
             if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_EMAIL) {
                 std::wstring text(256, L'\0');
