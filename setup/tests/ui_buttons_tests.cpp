@@ -497,6 +497,26 @@ TEST_F(ButtonTest, TextButtonBorderAndTextOffset)
     EXPECT_EQ(button.GetTextOffset(), 25) << "worked out once";
 }
 
+// Layout 0: a 16-pixel bitmap slot 2 pixels inside the border, centred on
+// the height and stretched down to the inner bottom; bitmap 21 squeezed into
+// it shows its blue half on the right of the slot.
+TEST_F(ButtonTest, TextButtonPutsItsBitmapInASlotAtTheLeft)
+{
+    BTextButton button;
+    ASSERT_TRUE(button.SubclassWindow(MakeButton(1026, BS_PUSHBUTTON, L"", 200, 40)));
+    button.SetBitmapId(21);
+    button.SetBackColor(kRed);
+    Surface surface(200, 40);
+    button.PaintFace(surface.dc(), false);
+    EXPECT_EQ(surface.At(0, 0), kRed) << "the back colour shows outside the rounded corner";
+    EXPECT_EQ(surface.At(5, 20), kWhite) << "white of the bitmap is transparent";
+    EXPECT_EQ(surface.At(15, 20), kBlue);
+    EXPECT_EQ(surface.At(15, 13), kBlue) << "slot top: 1 + (40 - 16) / 2";
+    EXPECT_EQ(surface.At(15, 12), kWhite);
+    EXPECT_EQ(surface.At(15, 38), kBlue) << "down to the inner bottom";
+    EXPECT_EQ(surface.At(20, 20), kWhite) << "never wider than 16";
+}
+
 TEST_F(ButtonTest, SwitchFlipsOnEveryReleaseAndHoverWins)
 {
     BSwitchButton button;
