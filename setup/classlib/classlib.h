@@ -68,6 +68,14 @@ private:
     WNDPROC m_pfnSuper = nullptr;
 };
 
+// A push button, check box or radio button of a dialog. Owner-drawn buttons
+// paint in DrawItem, which the dialog reaches through reflection.
+class CButton : public CWnd {
+public:
+    virtual void DrawItem(LPDRAWITEMSTRUCT item) { (void)item; }
+    bool OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
 class CDialog : public CWnd {
 public:
     CDialog(UINT templateId, CWnd* parent) : m_nTemplateId(templateId), m_pParent(parent) {}

@@ -101,3 +101,28 @@
 #define IDR_HTML_DEFAULT 113
 #define IDD_INFO_PAGE 2100
 #define IDC_INFO_BROWSER 2101
+
+// ---- buttons: check-box icons, folder bitmap, state pictures ----
+#define IDI_CHECK_ON 131
+#define IDI_UNCHECK_ON 132
+#define IDI_UNCHECK_OFF 230
+#define IDI_CHECK_OFF 240
+#define IDB_FOLDER 200
+#define IDP_BROWSE 247
+#define IDP_INSTALL 248
+#define IDP_INSTALL_HOVER 249
+#define IDP_INSTALL_PRESSED 250
+#define IDP_INSTALL_OFF 251
+#define IDP_EXIT 275
+#define IDP_BACK 278
+#define IDP_OPTIONS_CLOSED 282
+#define IDP_OPTIONS_OPEN 285
+#define IDP_PROMPT_CANCEL 291
+#define IDP_PROMPT_OK 295
+#define IDP_FINISH 299
+#define IDP_CANCEL 302
+#define IDP_NEXT 305
+#define IDP_WORKSPACE_2D_ON 310
+#define IDP_WORKSPACE_2D_OFF 311
+#define IDP_WORKSPACE_CLASSIC_ON 312
+#define IDP_WORKSPACE_CLASSIC_OFF 313

@@ -18,10 +18,14 @@
 // step waits until the control it names is visible on a window of the driven
 // program (prompt boxes aside):
 //   wait ID | gone ID | click ID | text ID VALUE | type ID VALUE | key ID enter|escape | read ID | shot NAME
+//   | look ID X DY
 // "type" clicks into the field and types through the keyboard input queue, so
 // the keys pass the page's own message filtering; "key" presses one key the
 // same way on the window that holds the control. "shot" saves the screen as
 // FOLDER\NAME.bmp; every prompt is saved as prompt-N.bmp before it is answered.
+// "look" records the colour on the screen at X pixels from the control's left
+// edge and DY from its middle height: what a user sees of an owner-drawn
+// control's state (its check mark, its face), which no message can ask.
 #include <windows.h>
 
 #include <set>
@@ -260,6 +264,18 @@ bool RunStep()
             TypeText(control, step.value);
         } else if (step.verb == L"key") {
             PressKey(control, step.value == L"enter" ? VK_RETURN : step.value == L"escape" ? VK_ESCAPE : 0);
+        } else if (step.verb == L"look") {
+            Sleep(500);  // let the control repaint, as for a shot
+            int x = _wtoi(step.value.c_str());
+            size_t space = step.value.find(L' ');
+            int dy = space == std::wstring::npos ? 0 : _wtoi(step.value.c_str() + space + 1);
+            RECT r;
+            GetWindowRect(control, &r);
+            HDC screen = GetDC(nullptr);
+            COLORREF c = GetPixel(screen, r.left + x, r.top + (r.bottom - r.top) / 2 + dy);
+            ReleaseDC(nullptr, screen);
+            Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
+                std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
         } else if (step.verb == L"read") {
             wchar_t text[1024] = {};
             // Asked of the control itself: an edit of another process keeps

@@ -236,7 +236,7 @@ class Rig:
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
-        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ"))]
+        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -995,15 +995,21 @@ class Wizard(PageTestCase):
         RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
         steps = [
             "wait 1018", "shot welcome",
+            "look 1037 3 -5", "look 1018 20 0",
             "click 1018",                                  # not agreed yet
             "click 1037",
-            "text 1023 C:\\", "click 1018",               # a drive root
+            # The page answers at once to what the driver sends it; after a
+            # prompt it can be a while before it shows what was posted.
+            "text 1023 C:\\", "look 1037 3 -5", "look 1018 20 0",
+            "click 1018",                                  # a drive root
             "text 1023 C:\\bad|name", "click 1018",       # invalid character
             "text 1023 pellwick", "click 1018",            # no drive
             "text 1023 " + TARGET.replace("\\", "\\\\") + " .", "click 1017",  # tidied
             "wait 3003", "shot welcome-options",
+            "look 3003 3 -5",
             "click 3003",                                  # Extras ticked
             "click 3001",                                  # fixed package: stays ticked
+            "look 3003 3 -5", "look 3001 3 -5",
             "click 1018",
             "wait 1013", "shot progress", "read 2102",
             "wait 1014", "shot finish-install",
@@ -1015,6 +1021,14 @@ class Wizard(PageTestCase):
         ]
         code, prompts = self.walk(steps, answers=["ok", "cancel", "ok", "ok"])
         self.assertEqual(code, 0)
+        # What the owner-drawn boxes and the Install button show: the ticked
+        # and unticked box, the fixed package's greyed tick, and the Install
+        # face before and after the agreement.
+        looks = [tuple(line.split("\t")[1:]) for line in RIG.steps_log if line.startswith("LOOK")]
+        unticked, ticked, fixed = "255,255,255", "22,93,255", "170,170,170"
+        self.assertEqual(looks, [("1037", unticked), ("1018", "166,186,238"),
+                                 ("1037", ticked), ("1018", "22,93,255"),
+                                 ("3003", unticked), ("3003", ticked), ("3001", fixed)])
         self.assertEqual([(p.text, p.buttons, p.answer) for p in prompts], [
             ("You must agree to the License Agreement before installing.", "OK", "ok"),
             ("The software is not installed on the disk root directory, please input again.", "OK|Cancel", "cancel"),
@@ -1102,8 +1116,9 @@ class Maintenance(PageTestCase):
     def test_repair_after_a_change_of_mind(self):
         self.install()
         code, prompts = self.walk([
-            "wait 3050", "shot maintenance", "click 2",
-            "click 3002", "click 1",
+            "wait 3050", "shot maintenance",
+            "click 3001", "click 3002", "shot maintenance-picked", "click 2",
+            "click 1",
             "wait 1013", "wait 2280", "shot finish-repair", "click 1001"], answers=["cancel"])
         self.assertEqual(code, 0)
         self.assertEqual([(p.text, p.buttons) for p in prompts], [(

@@ -3,6 +3,7 @@
 #include "browser_dialogs.h"
 
 #include "../engine/texts.h"
+#include "skin.h"
 
 #include <algorithm>
 
@@ -62,6 +63,22 @@ int CALLBACK BrowseFolderCallback(HWND window, UINT msg, LPARAM lParam, LPARAM d
             SendMessageW(window, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
     }
     return 0;
+}
+
+// A picture button of a page: its PNGs, caption, colours and font size.
+void SetUpPngButton(CPngButton& button, classlib::CWnd* page, int id, const int (&pngs)[4], const std::wstring& caption,
+                    int fontSize)
+{
+    button.SubclassDlgItem(static_cast<UINT>(id), page);
+    button.SetPngIds(pngs[0], pngs[1], pngs[2], pngs[3]);
+    button.SetCaption(caption);
+    button.SetFontSize(fontSize);
+}
+
+// The grey text of the light buttons (Exit, Cancel, Back of the licence).
+void SetGreyText(CSoftBitmapButton& button)
+{
+    button.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
 }
 
 // The folder goes in by replacement, never as part of a format.
@@ -332,7 +349,7 @@ void CPackageRows::Create(HWND page, int topAnchorId, int labelAnchorId, int bot
         --c;
         int y = l.top - pitch * c;
         HWND check = CreateWindowExW(0, L"Button", package.name.c_str(),
-                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, k.left, y - offset,
+                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, k.left, y - offset,
                                      k.right - k.left, k.bottom - k.top, page,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_CHECK + i)), instance,
                                      nullptr);
@@ -341,6 +358,9 @@ void CPackageRows::Create(HWND page, int topAnchorId, int labelAnchorId, int bot
                                      d.bottom - d.top, page,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_LABEL + i)), instance,
                                      nullptr);
+        auto box = std::make_unique<CVorlShadeButtonST>();
+        box->SubclassWindow(check);
+        box->SetEnabledState(package.enable != 0);
         SendMessageW(check, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         auto labelObject = std::make_unique<CLabelEx>();
@@ -348,9 +368,10 @@ void CPackageRows::Create(HWND page, int topAnchorId, int labelAnchorId, int bot
             labelObject->SetTextColor(RGB(60, 68, 94));
             m_labelObjects.push_back(std::move(labelObject));
         }
-        SendMessageW(check, BM_SETCHECK, package.check == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+        box->SetCheck(package.check == 1, true);
         // A checked package without the removable flag belongs to every install.
-        EnableWindow(check, package.check == 1 ? package.showFlag != 0 : TRUE);
+        box->SetEnabledState(package.check == 1 ? package.showFlag != 0 : true);
+        m_boxes.push_back(std::move(box));
         m_checks.push_back(check);
         m_labels.push_back(label);
     }
@@ -398,9 +419,20 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
     m_linkSystemRequire.SetHoverCursor(hand);
     m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT, IDC_SYSTEM_REQUIRE);
     ShowOptions(false);
+    m_btnBrowse.SubclassDlgItem(IDC_BROWSE, this);
+    m_btnBrowse.SetPngIds(IDP_BROWSE, 273, 274, 0);
+    // The window texts stay for keyboard and accessibility; the faces draw
+    // the captions.
     SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(2207, L"Options").c_str());
+    SetUpPngButton(m_btnOptions, this, IDC_OPTIONS, {IDP_OPTIONS_CLOSED, 283, 284, 0}, Text(2207, L"Options"), 17);
+    m_btnOptions.SetStretch(false);
+    m_btnOptions.SetTextColors(RGB(22, 93, 255), RGB(138, 173, 255), RGB(92, 142, 255));
     SetDlgItemTextW(m_hWnd, IDC_INSTALL, Text(2205, L"Install").c_str());
+    SetUpPngButton(m_btnInstall, this, IDC_INSTALL, {IDP_INSTALL_OFF, 0, 0, 0}, Text(2205, L"Install"), 21);
+    m_btnInstall.SetTextColors(RGB(207, 214, 238), GetSysColor(COLOR_WINDOWFRAME));
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2210, L"Exit").c_str());
+    SetUpPngButton(m_btnExit, this, IDCANCEL, {IDP_EXIT, 276, 277, 0}, Text(2210, L"Exit"), 21);
+    SetGreyText(m_btnExit);
     SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
     m_lblAgreement.SetWordWrap(false);
@@ -410,8 +442,33 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
         link->SetUnderline(true, RGB(0, 0, 255));
         link->SetWordWrap(false);
     }
-    CheckDlgButton(m_hWnd, IDC_AGREE, SetupState.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
+    m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
+    m_chkAgree.SetIcons(IDI_CHECK_ON, IDI_UNCHECK_ON);
+    m_chkAgree.SetCheck(SetupState.agreementAccepted != 0, true);
+    // A square of the icon's size on the centre of the template's box.
+    RECT box;
+    GetWindowRect(m_chkAgree.m_hWnd, &box);
+    int side = ScaleByDpi(16);
+    double cx = box.left + (box.right - box.left) / 2.0, cy = box.top + (box.bottom - box.top) / 2.0;
+    POINT corner{static_cast<int>(static_cast<int>(cx) - side / 2.0), static_cast<int>(static_cast<int>(cy) - side / 2.0)};
+    ScreenToClient(m_hWnd, &corner);
+    MoveWindow(m_chkAgree.m_hWnd, corner.x, corner.y, side, side, TRUE);
     return TRUE;
+}
+
+void CVorlWelcomeDlg::OnAgreeClicked()
+{
+    if (SetupState.agreementAccepted == 1) {
+        SetupState.agreementAccepted = 0;
+        m_btnInstall.SetPngIds(IDP_INSTALL_OFF, 0, 0, 0);
+        m_btnInstall.SetTextColors(RGB(207, 214, 238), GetSysColor(COLOR_WINDOWFRAME));
+        m_btnInstall.SetRepaintOnce();
+    } else {
+        SetupState.agreementAccepted = 1;
+        m_btnInstall.SetPngIds(IDP_INSTALL, IDP_INSTALL_PRESSED, IDP_INSTALL_HOVER, IDP_INSTALL_OFF);
+        m_btnInstall.SetTextColors(RGB(255, 255, 255));
+    }
+    InvalidateRect(m_btnInstall.m_hWnd, nullptr, TRUE);
 }
 
 void CVorlWelcomeDlg::ShowOptions(bool show)
@@ -420,6 +477,10 @@ void CVorlWelcomeDlg::ShowOptions(bool show)
     ShowItem(IDC_PANEL_LABEL, show);
     m_rows.Show(show);
     SetSkin(show ? IDP_WELCOME_OPTIONS : IDP_WELCOME);
+    if (show)
+        m_btnOptions.SetPngIds(IDP_OPTIONS_OPEN, 286, 287, 0);
+    else
+        m_btnOptions.SetPngIds(IDP_OPTIONS_CLOSED, 283, 284, 0);
     InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
@@ -460,7 +521,7 @@ bool CVorlWelcomeDlg::ValidatePath()
 
 void CVorlWelcomeDlg::Install()
 {
-    SetupState.agreementAccepted = IsChecked(m_hWnd, IDC_AGREE) ? 1 : 0;
+    SetupState.agreementAccepted = m_chkAgree.GetCheck() ? 1 : 0;
     if (SetupState.agreementAccepted == 0) {
         Prompt(PROMPT_OK_ONLY, Text(2034, L"You must agree to the License Agreement before installing."));
         return;
@@ -496,7 +557,8 @@ BOOL CVorlWelcomeDlg::OnCommand(int id, int code)
     if (code != BN_CLICKED && code != STN_CLICKED) return FALSE;
     switch (id) {
         case IDC_AGREE:
-            SetupState.agreementAccepted = IsChecked(m_hWnd, IDC_AGREE) ? 1 : 0;
+            // The box has flipped its own mark already.
+            OnAgreeClicked();
             return TRUE;
         case IDC_INSTALL:
             Install();
@@ -555,11 +617,21 @@ BOOL CVorlFeatureDlg::OnInitDialog()
         link->SetHoverCursor(LoadCursorW(nullptr, IDC_HAND));
         link->SetUnderline(true, RGB(0, 0, 255));
     }
+    m_btnFolder.SubclassDlgItem(IDC_FOLDER_BUTTON, this);
+    m_btnFolder.SetBitmapId(IDB_FOLDER);
+    m_btnFolder.SetCornerSize(10, 10);
     m_strPath = SetupState.targetDir;
     ShowPath();
     SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
+    SetUpPngButton(m_btnBack, this, IDC_BACK, {IDP_BACK, 279, 280, 281}, Text(2200, L"Back"), 21);
+    m_btnBack.SetTextColors(RGB(255, 255, 255));
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+    SetUpPngButton(m_btnNext, this, IDC_NEXT, {IDP_NEXT, 306, 307, 0}, Text(2206, L"Next"), 21);
+    m_btnNext.SetTextColors(RGB(255, 255, 255));
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(2203, L"Cancel"), 21);
+    SetGreyText(m_btnCancel);
+    m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     // An interface package is installed exactly when one of its modules is there.
     static const wchar_t* const kInterfaceFiles[] = {
         L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
@@ -576,7 +648,7 @@ BOOL CVorlFeatureDlg::OnInitDialog()
         ShowItem(IDC_FOLDER_BUTTON, false);
     } else {
         for (int id : {IDC_AGREE, IDC_AGREE_TEXT, IDC_LICENSE_LINK, IDC_PRIVACY_LINK}) ShowItem(id, true);
-        CheckDlgButton(m_hWnd, IDC_AGREE, SetupState.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
+        m_chkAgree.SetCheck(SetupState.agreementAccepted != 0, true);
     }
     return TRUE;
 }
@@ -599,7 +671,7 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
             return TRUE;
         }
         case IDC_AGREE:
-            SetupState.agreementAccepted = IsChecked(m_hWnd, IDC_AGREE) ? 1 : 0;
+            SetupState.agreementAccepted = m_chkAgree.GetCheck() ? 1 : 0;
             return TRUE;
         case IDC_LICENSE_LINK:
             OpenDocument(SetupState.licenseAgreePath);
@@ -647,7 +719,10 @@ bool CVorlFeatureDlg::ValidateOrComplain()
 
 void CVorlFeatureDlg::ShowPath()
 {
+    // The window text stays in step for keyboard users; the face draws the caption.
     SetDlgItemTextW(m_hWnd, IDC_FOLDER_BUTTON, m_strPath.c_str());
+    m_btnFolder.SetCaption(m_strPath);
+    InvalidateRect(m_btnFolder.m_hWnd, nullptr, TRUE);
 }
 
 void CVorlFeatureDlg::OnCancel()
@@ -687,6 +762,24 @@ BOOL CVorlLicenseDlg::OnInitDialog()
         SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
         CloseHandle(file);
     }
+    m_chkAgree.SubclassDlgItem(IDC_LICENSE_AGREE, this);
+    m_chkDecline.SubclassDlgItem(IDC_LICENSE_DECLINE, this);
+    m_btnBack.SubclassDlgItem(IDC_BACK, this);
+    m_btnBack.LoadBitmaps(163, 164, 165, 0);
+    m_btnBack.SetCaption(Text(2200, L"Back"));
+    SetGreyText(m_btnBack);
+    m_btnBack.SetFontSize(21);
+    m_btnNext.SubclassDlgItem(IDC_NEXT, this);
+    m_btnNext.LoadBitmaps(153, 154, 155, 156);
+    m_btnNext.SetCaption(Text(2206, L"Next"));
+    m_btnNext.SetTextColors(RGB(255, 255, 255));
+    m_btnNext.SetFontSize(21);
+    m_btnCancel.SubclassDlgItem(IDCANCEL, this);
+    m_btnCancel.LoadBitmaps(171, 172, 173, 0);
+    m_btnCancel.SetCaption(Text(2203, L"Cancel"));
+    SetGreyText(m_btnCancel);
+    m_btnCancel.SetFontSize(21);
+    EnableWindow(GetDlgItem(m_hWnd, IDC_NEXT), SetupState.agreementAccepted != 0);
     return TRUE;
 }
 
@@ -696,7 +789,8 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
     switch (id) {
         case IDC_LICENSE_AGREE:
         case IDC_LICENSE_DECLINE:
-            EnableWindow(GetDlgItem(m_hWnd, IDC_NEXT), IsChecked(m_hWnd, IDC_LICENSE_AGREE));
+            SetupState.agreementAccepted = id == IDC_LICENSE_AGREE ? 1 : 0;
+            EnableWindow(GetDlgItem(m_hWnd, IDC_NEXT), SetupState.agreementAccepted != 0);
             return TRUE;
         case IDC_BACK:
             EndDialog(IDC_BACK);
@@ -710,7 +804,7 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
             return TRUE;
         }
         case IDC_NEXT:
-            if (!IsChecked(m_hWnd, IDC_LICENSE_AGREE)) return TRUE;
+            if (SetupState.agreementAccepted == 0) return TRUE;
             if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
                 Prompt(PROMPT_CONFIRM, NotEmptyText()) != IDOK)
                 return TRUE;
@@ -786,6 +880,8 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
     }
     m_lbl1032.SetTextColor(SetupState.textColor);
     m_lbl1033.SetTextColor(SetupState.textColor);
+    m_btnCancel.SubclassDlgItem(IDCANCEL, this);
+    m_btnCancel.SetPngIds(IDP_EXIT, 276, 277, 0);
     SetupState.progressPageWnd = m_hWnd;
     m_nRange = ProgressRange(WindowsInstallerAutomation(), SetupState.nativeX64, SetupState.wow64,
                              SetupState.packages);
@@ -922,14 +1018,37 @@ BOOL CVorlFinishDlg::OnInitDialog()
     ShowItem(IDC_NAME_2D, false);
     ShowItem(IDC_NAME_CLASSIC, false);
     ShowItem(IDC_QUESTION, false);
+    m_btnNext.SubclassDlgItem(IDC_NEXT, this);
+    m_btnNext.SetTextColors(RGB(255, 255, 255));
+    m_btnNext.SetFontSize(21);
+    m_btn2D.SubclassDlgItem(IDC_WORKSPACE_2D, this);
+    m_btnClassic.SubclassDlgItem(IDC_WORKSPACE_CLASSIC, this);
     if (SetupState.mode == MODE_INSTALL) {
         SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+        m_btnNext.SetPngIds(IDP_NEXT, 306, 307, 0);
+        m_btnNext.SetCaption(Text(2206, L"Next"));
         ShowItem(IDC_QUESTION, true);
         ShowItem(IDC_FINISH_TITLE, false);
         SetSkin(IDP_FINISH_INSTALL);
+        SetWindowPos(m_btn2D.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        // The tiles draw the workspace names in the look and at the places of
+        // the hidden labels: white, at the labels' size.
+        const struct {
+            CFinishPngButton& tile;
+            const CVorlStatic& label;
+        } tiles[] = {{m_btn2D, m_stc2D}, {m_btnClassic, m_stcClassic}};
+        for (const auto& t : tiles) {
+            t.tile.CopyTextLook(t.label);
+            RECT r;
+            GetWindowRect(t.label.m_hWnd, &r);
+            MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            t.tile.SetSecondTextRect(r);
+        }
         ShowWorkspace();
     } else {
         SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2204, L"Finish").c_str());
+        m_btnNext.SetPngIds(IDP_FINISH, 300, 301, 0);
+        m_btnNext.SetCaption(Text(2204, L"Finish"));
         SetSkin(IDP_FINISH_LOOK);
         m_stcTitle.SetCentered(true);
         m_stcTitle.SetTextSizeAndColor(35, RGB(77, 77, 77));
@@ -945,8 +1064,9 @@ BOOL CVorlFinishDlg::OnInitDialog()
 
 void CVorlFinishDlg::ShowWorkspace()
 {
-    CheckDlgButton(m_hWnd, IDC_WORKSPACE_2D, SetupState.classic == 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(m_hWnd, IDC_WORKSPACE_CLASSIC, SetupState.classic != 0 ? BST_CHECKED : BST_UNCHECKED);
+    bool classic = SetupState.classic != 0;
+    m_btn2D.SetPngIds(classic ? IDP_WORKSPACE_2D_OFF : IDP_WORKSPACE_2D_ON, 0, 0, 0);
+    m_btnClassic.SetPngIds(classic ? IDP_WORKSPACE_CLASSIC_ON : IDP_WORKSPACE_CLASSIC_OFF, 0, 0, 0);
 }
 
 bool CVorlFinishDlg::RunRegistration()
@@ -968,6 +1088,8 @@ BOOL CVorlFinishDlg::OnCommand(int id, int code)
         case IDC_WORKSPACE_CLASSIC:
             SetupState.classic = id == IDC_WORKSPACE_CLASSIC ? 1 : 0;
             ShowWorkspace();
+            InvalidateRect(m_hWnd, nullptr, TRUE);
+            RedrawWindow(m_btnNext.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
             return TRUE;
         case IDC_NEXT: {
             RECT r;
@@ -1021,12 +1143,25 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
     m_stcCaption.SetCentered(true);
     static const wchar_t* const kChoices[] = {L"Modify Vorlane features", L"Repair Vorlane 2025",
                                               L"Uninstall Vorlane 2025"};
-    for (int k = 0; k < 3; ++k) {
-        SetDlgItemTextW(m_hWnd, IDC_CHOICE_LABEL + 2 * k, Text(3004 + k, L"").c_str());
-        SetDlgItemTextW(m_hWnd, IDC_CHOICE_LABEL + 2 * k + 1, Text(3007 + k, kChoices[k]).c_str());
-    }
     SetDlgItemTextW(m_hWnd, IDOK, Text(2206, L"Next").c_str());
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 308}, Text(2206, L"Next"), 21);
+    m_btnOK.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(207, 214, 238));
+    EnableWindow(m_btnOK.m_hWnd, FALSE);
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(2203, L"Cancel"), 21);
+    SetGreyText(m_btnCancel);
+    // Normal, selected and hover pictures of modify, repair and uninstall.
+    static const int kBitmaps[3][3] = {{3028, 3034, 3031}, {3030, 3036, 3033}, {3029, 3035, 3032}};
+    for (int k = 0; k < 3; ++k) {
+        SelectBitmapButton& choice = m_btnChoices[k];
+        choice.SubclassDlgItem(static_cast<UINT>(IDC_MODIFY + k), this);
+        choice.LoadBitmaps(kBitmaps[k][0], kBitmaps[k][1], kBitmaps[k][2], 0);
+        // The labels only place the texts that the choice draws.
+        choice.SetTexts(Text(3004 + k, L""), Text(3007 + k, kChoices[k]));
+        choice.SetAnchors(GetDlgItem(m_hWnd, IDC_CHOICE_LABEL + 2 * k), GetDlgItem(m_hWnd, IDC_CHOICE_LABEL + 2 * k + 1));
+        SetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE) | WS_EX_COMPOSITED);
+    }
+    InvalidateRect(m_hWnd, nullptr, TRUE);
     return TRUE;
 }
 
@@ -1034,7 +1169,19 @@ BOOL CVRUninstallWelcomeDialog::OnCommand(int id, int code)
 {
     if (code != BN_CLICKED) return FALSE;
     if (id >= IDC_MODIFY && id <= IDC_REMOVE) {
-        m_nChoice = id - IDC_MODIFY;
+        int k = id - IDC_MODIFY;
+        if (m_nChoice >= 0 && m_nChoice != k) {
+            SelectBitmapButton& previous = m_btnChoices[m_nChoice];
+            previous.SetSelected(false);
+            RECT r;
+            GetWindowRect(previous.m_hWnd, &r);
+            MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            InvalidateRect(m_hWnd, &r, TRUE);
+            InvalidateRect(previous.m_hWnd, nullptr, TRUE);
+        }
+        m_nChoice = k;
+        m_btnChoices[k].SetSelected(true);
+        InvalidateRect(m_btnChoices[k].m_hWnd, nullptr, TRUE);
         EnableWindow(GetDlgItem(m_hWnd, IDOK), TRUE);
         return TRUE;
     }
@@ -1077,6 +1224,10 @@ BOOL CPrivacySetDlg::OnInitDialog()
     m_strPlaceholder = Text(1058, kPlaceholderDefault);
     SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
     SetDlgItemTextW(m_hWnd, IDOK, Text(2201, L"OK").c_str());
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 0}, Text(2201, L"OK"), 21);
+    m_btnOK.SetTextColors(RGB(255, 255, 255));
+    m_btnPolicy.SubclassDlgItem(IDC_PRIVACY_POLICY_BUTTON, this);
+    m_btnPolicy.SetTextColor(RGB(36, 177, 183));
     SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(m_hWnd);
     return TRUE;
@@ -1112,10 +1263,17 @@ INT_PTR CPrivacySetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
                 if (HIWORD(wParam) == EN_SETFOCUS && text == m_strPlaceholder) SetDlgItemTextW(m_hWnd, IDC_EMAIL, L"");
                 if (HIWORD(wParam) == EN_KILLFOCUS && text.empty())
                     SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
-            } else if (LOWORD(wParam) == IDC_PRIVACY_POLICY_BUTTON && HIWORD(wParam) == STN_CLICKED) {
+            } else if (LOWORD(wParam) == IDC_PRIVACY_POLICY_BUTTON && HIWORD(wParam) == BN_CLICKED) {
                 OpenDocument(SetupState.privacyPolicyPath);
                 handled = true;
                 return TRUE;
+            }
+            break;
+        case WM_CTLCOLORBTN:
+            // The link button draws no face: the picture shows through.
+            if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_PRIVACY_POLICY_BUTTON) {
+                handled = true;
+                return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
             }
             break;
         case WM_CTLCOLOREDIT:

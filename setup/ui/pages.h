@@ -9,6 +9,10 @@
 #include "../engine/engine.h"
 #include "controls/labels.h"
 #include "controls/static_progress.h"
+#include "controls/buttons.h"
+#include "controls/color_buttons.h"
+#include "controls/shade_button.h"
+#include "controls/text_buttons.h"
 #include "prompt_box.h"
 
 // ---- rules of the pages that do not need a window ----
@@ -87,6 +91,7 @@ public:
     bool OnClicked(HWND page, int id, bool modify);
 
 private:
+    std::vector<std::unique_ptr<CVorlShadeButtonST>> m_boxes;
     std::vector<HWND> m_checks, m_labels;
     std::vector<std::unique_ptr<CLabelEx>> m_labelObjects;
     std::vector<int> m_installedCheck;
@@ -106,7 +111,10 @@ private:
     bool ValidatePath();
     void Install();
     void Browse();
+    void OnAgreeClicked();
     CPackageRows m_rows;
+    CPngButton m_btnOptions, m_btnInstall, m_btnBrowse, m_btnExit;
+    CVorlShadeButtonST m_chkAgree;
     bool m_bOptionsShown = false;
     std::wstring m_strBrowseStart;
     CLabelEx m_linkSystemRequire, m_lblPanel, m_linkLicense, m_linkPrivacy, m_lblAgreement;
@@ -129,6 +137,9 @@ private:
     CLabelEx m_linkLicense, m_linkPrivacy, m_lblAgreement;
     CVorlStatic m_stcCaption;
     CLabelPath m_lblPath;  // kept with its defaults: the template has no control for it
+    BTextButton m_btnFolder;
+    CPngButton m_btnBack, m_btnNext, m_btnCancel;
+    CVorlShadeButtonST m_chkAgree;
 };
 
 class CVorlLicenseDlg : public CWizardPage {
@@ -140,6 +151,8 @@ public:
 
 private:
     CLabelEx m_lblCaption, m_linkSystemRequire;
+    CVorlShadeButtonST m_chkAgree, m_chkDecline;
+    CSoftBitmapButton m_btnBack, m_btnNext, m_btnCancel;
 };
 
 class CVorlCopyFilesDlg : public CWizardPage {
@@ -160,6 +173,7 @@ private:
     CLabelEx m_lbl1032, m_lbl1033;
     CGradientProgressCtrl m_progress;
     CVorlStatic m_stcStatus, m_stc2104, m_stcSlideTitle, m_stcSlideText;
+    CPngButton m_btnCancel;
 };
 
 class CVorlFinishDlg : public CResizingWizardPage {
@@ -175,6 +189,8 @@ private:
     bool m_bFinishOnly = false;
     CLabelEx m_lbl1032;
     CVorlStatic m_stcTitle, m_stcClassic, m_stc2D, m_stcQuestion;
+    CFinishPngButton m_btn2D, m_btnClassic;
+    CPngButton m_btnNext;
 };
 
 class CVRUninstallWelcomeDialog : public CWizardPage {
@@ -187,6 +203,8 @@ public:
 
 private:
     CVorlStatic m_stcCaption;
+    SelectBitmapButton m_btnChoices[3];
+    CPngButton m_btnOK, m_btnCancel;
 };
 
 class CPrivacySetDlg : public CArcBitmapDialog {
@@ -201,6 +219,8 @@ public:
 
 private:
     std::wstring m_strLanguage, m_strVersion, m_strProduct, m_strCompany, m_strPlaceholder;
+    CMyPrivacySetButton m_btnPolicy;
+    CPngButton m_btnOK;
 };
 
 // The page host of the setup program.

@@ -43,11 +43,30 @@ BOOL CArcTipDialog::OnInitDialog()
     // whoever reads the box.
     SetDlgItemTextW(m_hWnd, IDC_PROMPT_TITLE, m_strTitle.c_str());
     SetDlgItemTextW(m_hWnd, IDC_PROMPT_TEXT, m_strText.c_str());
+    m_btnImage.SubclassDlgItem(IDC_PROMPT_IMAGE, this);
+    m_btnImage.SetPngIds(IDP_PROMPT_IMAGE, 0, 0, 0);
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, texts::k2203).c_str());
     SetDlgItemTextW(m_hWnd, IDC_PROMPT_FORCE_CLOSE, Text(2209, texts::k2209).c_str());
     SetDlgItemTextW(m_hWnd, IDOK, Text(2201, texts::k2201).c_str());
+    const struct {
+        CPngButton& button;
+        int id;
+        int pngs[3];
+        std::wstring caption;
+    } buttons[] = {{m_btnCancel, IDCANCEL, {291, 292, 293}, Text(2203, texts::k2203)},
+                   {m_btnForceClose, IDC_PROMPT_FORCE_CLOSE, {288, 289, 290}, Text(2209, texts::k2209)},
+                   {m_btnOK, IDOK, {295, 296, 297}, Text(2201, texts::k2201)}};
+    for (const auto& b : buttons) {
+        b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
+        b.button.SetPngIds(b.pngs[0], b.pngs[1], b.pngs[2], 0);
+        b.button.SetCaption(b.caption);
+        b.button.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
+        b.button.SetFontSize(17);
+    }
+    m_btnOK.SetTextColors(RGB(255, 255, 255));
     if (m_bRetry) {
         SetDlgItemTextW(m_hWnd, IDOK, Text(2208, texts::k2208).c_str());
+        m_btnOK.SetCaption(Text(2208, texts::k2208));
     } else {
         ShowWindow(GetDlgItem(m_hWnd, IDC_PROMPT_FORCE_CLOSE), SW_HIDE);
         if (m_nKind == PROMPT_OK_ONLY) ShowWindow(GetDlgItem(m_hWnd, IDCANCEL), SW_HIDE);
@@ -120,18 +139,6 @@ INT_PTR CArcTipDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
     if (msg == WM_NCHITTEST) {
         handled = true;
         SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, HTNOWHERE);
-        return TRUE;
-    }
-    if (msg == WM_DRAWITEM && wParam == IDC_PROMPT_IMAGE) {
-        handled = true;
-        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (auto image = LoadPngResource(IDP_PROMPT_IMAGE)) {
-            Gdiplus::Graphics graphics(item->hDC);
-            graphics.DrawImage(image.get(), static_cast<INT>(item->rcItem.left),
-                               static_cast<INT>(item->rcItem.top),
-                               static_cast<INT>(item->rcItem.right - item->rcItem.left),
-                               static_cast<INT>(item->rcItem.bottom - item->rcItem.top));
-        }
         return TRUE;
     }
     return CArcBitmapDialog::OnMessage(msg, wParam, lParam, handled);

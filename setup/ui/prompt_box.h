@@ -5,6 +5,7 @@
 
 #include "dialog_bases.h"
 #include "controls/static_progress.h"
+#include "controls/buttons.h"
 
 class CArcTipDialog : public CArcBitmapDialog {
 public:
@@ -28,4 +29,5 @@ private:
     bool m_bCounted = false;
     CVorlStatic m_stcTitle;
     CVorlStatic m_stcText;
+    CPngButton m_btnImage, m_btnForceClose, m_btnOK, m_btnCancel;
 };
