@@ -211,7 +211,11 @@ def write_all(out):
     soft = {153: (BLUE, (12, 70, 220)), 154: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
             155: (mix(BLUE, WHITE, 0.3), BLUE), 156: ((166, 186, 238), (150, 170, 230)),
             163: (light, light_border), 164: ((200, 206, 218), (150, 158, 176)), 165: (WHITE, (120, 140, 190)),
-            171: (light, light_border), 172: ((200, 206, 218), (150, 158, 176)), 173: (WHITE, (120, 140, 190))}
+            167: (BLUE, (12, 70, 220)), 168: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
+            169: (mix(BLUE, WHITE, 0.3), BLUE),
+            171: (light, light_border), 172: ((200, 206, 218), (150, 158, 176)), 173: (WHITE, (120, 140, 190)),
+            177: (BLUE, (12, 70, 220)), 178: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
+            179: (mix(BLUE, WHITE, 0.3), BLUE)}
     for bid, (fill, border) in soft.items():
         (out / f"bmp_{bid}.bmp").write_bytes(bmp(120, 36, soft_face(fill, border)))
     (out / "bmp_200.bmp").write_bytes(bmp(16, 16, folder_bitmap))

@@ -144,6 +144,21 @@ BOOL CVorlStartCopyDlg::OnInitDialog()
     SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2205, L"Install").c_str());
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    const struct {
+        CSoftBitmapButton& button;
+        int id, normal, caption;
+        const wchar_t* text;
+    } buttons[] = {{m_btnBack, IDC_BACK, 163, 2200, L"Back"},
+                   {m_btnInstall, IDC_NEXT, 177, 2205, L"Install"},
+                   {m_btnCancel, IDCANCEL, 171, 2203, L"Cancel"}};
+    for (const auto& b : buttons) {
+        b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
+        b.button.LoadBitmaps(b.normal, b.normal + 1, b.normal + 2, 0);
+        b.button.SetCaption(Text(b.caption, b.text));
+        b.button.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
+        b.button.SetFontSize(21);
+    }
+    m_btnInstall.SetTextColors(RGB(255, 255, 255));
     return TRUE;
 }
 
@@ -175,9 +190,29 @@ CVorlWelcomeMaintDlg::CVorlWelcomeMaintDlg(classlib::CWnd* parent)
 BOOL CVorlWelcomeMaintDlg::OnInitDialog()
 {
     CSpareBitmapPage::OnInitDialog();
+    m_chkModify.SubclassDlgItem(IDC_MAINT_MODIFY, this);
+    m_chkRepair.SubclassDlgItem(IDC_MAINT_REPAIR, this);
+    m_chkRemove.SubclassDlgItem(IDC_MAINT_REMOVE, this);
     SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    m_btnBack.SubclassDlgItem(IDC_BACK, this);
+    m_btnBack.SetPngIds(278, 279, 280, 281);
+    m_btnBack.SetCaption(Text(2200, L"Back"));
+    m_btnBack.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
+    m_btnBack.SetFontSize(21);
+    // A picture button draws PNGs only: with bitmaps in its slots and no PNG
+    // ids it shows its caption alone.
+    m_btnNext.SubclassDlgItem(IDC_NEXT, this);
+    m_btnNext.LoadBitmaps(167, 168, 169, 0);
+    m_btnNext.SetCaption(Text(2206, L"Next"));
+    m_btnNext.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), GetSysColor(COLOR_WINDOWFRAME));
+    m_btnNext.SetFontSize(21);
+    m_btnCancel.SubclassDlgItem(IDCANCEL, this);
+    m_btnCancel.LoadBitmaps(171, 172, 173, 0);
+    m_btnCancel.SetCaption(Text(2203, L"Cancel"));
+    m_btnCancel.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
+    m_btnCancel.SetFontSize(21);
     return TRUE;
 }
 
@@ -317,6 +352,8 @@ BOOL CVorlCompleteErrorDlg::OnInitDialog()
     m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
     m_lblCaption.SetTextColor(SetupState.textColor);
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+    m_btnNext.SubclassDlgItem(IDC_NEXT, this);
+    m_btnNext.SetPngIds(299, 300, 301, 0);
     return TRUE;
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "../engine/engine.h"
+#include "controls/buttons.h"
 #include "controls/labels.h"
+#include "controls/shade_button.h"
 #include "dialog_bases.h"
 
 // ---- rules of the pages that do not need a window ----
@@ -65,6 +67,9 @@ public:
 
 protected:
     HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+
+private:
+    CSoftBitmapButton m_btnBack, m_btnInstall, m_btnCancel;
 };
 
 class CVorlWelcomeMaintDlg : public CSpareBitmapPage {
@@ -80,6 +85,8 @@ protected:
 
 private:
     void Next();
+    CVorlShadeButtonST m_chkModify, m_chkRepair, m_chkRemove;
+    CPngButton m_btnBack, m_btnNext, m_btnCancel;
 };
 
 class CVorlDestPathDlg : public CSpareBitmapPage {
@@ -105,6 +112,7 @@ protected:
     HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
     CLabelEx m_lblCaption;
     HICON m_hIcon = nullptr;
+    CPngButton m_btnNext;
 };
 
 // An edit control with a rounded grey frame in place of its own border.
