@@ -54,13 +54,12 @@ HRESULT InvokeHelper(IDispatch* target, DISPID id, WORD flags, VARIANT* result, 
 
 // ---- event sink ----
 
-// The dispatch interface the control calls for its events. It holds no
-// reference to the site: the site drops the connection before it goes.
-class COleControlSite::CEventSink final : public IDispatch {
+// A dispatch object that is called by id only (no type information), counted
+// by its references; it answers to IDispatch and to one interface of its own.
+class CDispatchObject : public IDispatch {
 public:
-    CEventSink(REFIID iid, EventHandler handler) : m_iid(iid), m_handler(std::move(handler)) {}
-    void Detach() { m_handler = nullptr; }
-
+    explicit CDispatchObject(REFIID iid) : m_iid(iid) {}
+    virtual ~CDispatchObject() = default;
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
         if (!out) return E_POINTER;
@@ -90,6 +89,19 @@ public:
         return E_NOTIMPL;
     }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+
+private:
+    IID m_iid;
+    LONG m_cRef = 1;
+};
+
+// The dispatch interface the control calls for its events. It holds no
+// reference to the site: the site drops the connection before it goes.
+class COleControlSite::CEventSink final : public CDispatchObject {
+public:
+    CEventSink(REFIID iid, EventHandler handler) : CDispatchObject(iid), m_handler(std::move(handler)) {}
+    void Detach() { m_handler = nullptr; }
+
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
     {
         // The handler may close the dialog and with it the connection.
@@ -101,9 +113,7 @@ public:
     }
 
 private:
-    ~CEventSink() = default;
-    LONG m_cRef = 1;
-    IID m_iid;
+    ~CEventSink() override = default;
     EventHandler m_handler;
 };
 
@@ -468,40 +478,11 @@ BOOL PreTranslateForControl(HWND dialog, COleControlSite* site, MSG* msg)
 // The page's click handler: the document calls it (as its default member)
 // for every click, and the dialog finds the element through the page's
 // current event.
-class CDHtmlDialog::CClickHandler final : public IDispatch {
+class CDHtmlDialog::CClickHandler final : public CDispatchObject {
 public:
-    explicit CClickHandler(CDHtmlDialog* dialog) : m_pDialog(dialog) {}
+    explicit CClickHandler(CDHtmlDialog* dialog) : CDispatchObject(IID_IDispatch), m_pDialog(dialog) {}
     void Detach() { m_pDialog = nullptr; }
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        LONG n = InterlockedDecrement(&m_cRef);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override
-    {
-        if (count) *count = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override
-    {
-        if (out) *out = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override
     {
         if (result) VariantInit(result);
@@ -514,7 +495,6 @@ public:
 
 private:
     ~CClickHandler() = default;
-    LONG m_cRef = 1;
     CDHtmlDialog* m_pDialog;
 };
 

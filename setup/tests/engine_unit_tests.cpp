@@ -6,21 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-CPageHost& PageHost()
-{
-    struct NoPages : CPageHost {
-        int Welcome() override { return -1; }
-        int Options() override { return -1; }
-        int License() override { return -1; }
-        int Progress() override { return -1; }
-        int Finish() override { return -1; }
-        int Maintenance(int& choice) override { return choice = -1; }
-        void ShowInformationPage(const std::wstring&) override {}
-    };
-    static NoPages pages;
-    return pages;
-}
-
 namespace {
 
 void RemoveTree(const std::wstring& folder)

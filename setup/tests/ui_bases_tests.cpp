@@ -10,22 +10,9 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
-#include <gtest/gtest.h>
+#include "test_surface.h"
 
-CPageHost& PageHost()
-{
-    struct NoPages : CPageHost {
-        int Welcome() override { return -1; }
-        int Options() override { return -1; }
-        int License() override { return -1; }
-        int Progress() override { return -1; }
-        int Finish() override { return -1; }
-        int Maintenance(int& choice) override { return choice = -1; }
-        void ShowInformationPage(const std::wstring&) override {}
-    };
-    static NoPages pages;
-    return pages;
-}
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -53,43 +40,6 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Enviro
 // What a surface holds where nothing was drawn.
 constexpr COLORREF kUntouched = RGB(1, 2, 3);
 
-// A 32-bit surface to paint on and read back.
-class Surface {
-public:
-    Surface(int width, int height) : m_width(width), m_height(height)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_previous = SelectObject(m_dc, m_bitmap);
-        for (int i = 0; i < width * height; ++i) m_bits[i] = 0x00010203;  // no colour a test draws
-    }
-    ~Surface()
-    {
-        SelectObject(m_dc, m_previous);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    COLORREF at(int x, int y) const
-    {
-        GdiFlush();
-        DWORD p = m_bits[y * m_width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-
-private:
-    int m_width, m_height;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_previous;
-    DWORD* m_bits = nullptr;
-};
 
 SIZE ClientSize(HWND hwnd)
 {
@@ -139,13 +89,13 @@ TEST_P(BitmapDepth, LoadsWithTheColourTableOfItsDepthAndDrawsIt)
     int i = c.entries - 1;
     EXPECT_EQ(RGB(last.peRed, last.peGreen, last.peBlue), RGB(i, 255 - i, (7 * i) % 256));
 
-    Surface surface(40, 20);
+    Surface surface(40, 20, kUntouched);
     bitmap.DrawAt(surface.dc(), 3, 2);
     for (auto [x, y] : {std::pair{0, 0}, {5, 1}, {11, 5}, {1, 4}}) {
         int index = (x + y) % c.entries;
-        EXPECT_EQ(surface.at(3 + x, 2 + y), RGB(index, 255 - index, (7 * index) % 256)) << x << "," << y;
+        EXPECT_EQ(surface.At(3 + x, 2 + y), RGB(index, 255 - index, (7 * index) % 256)) << x << "," << y;
     }
-    EXPECT_EQ(surface.at(15, 2), kUntouched) << "drawn at its natural size";
+    EXPECT_EQ(surface.At(15, 2), kUntouched) << "drawn at its natural size";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepth,
@@ -160,20 +110,20 @@ TEST(DIBitmap, TrueColourBitmapHasNoPaletteAndDrawsAtItsNaturalSize)
     EXPECT_EQ(bitmap.GetPaletteEntryCount(), 0);
     EXPECT_EQ(bitmap.GetColorTable(), nullptr);
     EXPECT_EQ(bitmap.GetPalette(), nullptr);
-    Surface surface(30, 15);
+    Surface surface(30, 15, kUntouched);
     bitmap.DrawAt(surface.dc(), 2, 1);
-    EXPECT_EQ(surface.at(2, 1), RGB(255, 0, 0));
-    EXPECT_EQ(surface.at(21, 10), RGB(0, 0, 255));
-    EXPECT_EQ(surface.at(10, 5), RGB(0, 255, 0));
-    EXPECT_EQ(surface.at(22, 10), kUntouched);
-    EXPECT_EQ(surface.at(2, 11), kUntouched);
+    EXPECT_EQ(surface.At(2, 1), RGB(255, 0, 0));
+    EXPECT_EQ(surface.At(21, 10), RGB(0, 0, 255));
+    EXPECT_EQ(surface.At(10, 5), RGB(0, 255, 0));
+    EXPECT_EQ(surface.At(22, 10), kUntouched);
+    EXPECT_EQ(surface.At(2, 11), kUntouched);
 
     // Stretched, the same pixels cover twice the room.
-    Surface large(60, 30);
+    Surface large(60, 30, kUntouched);
     bitmap.DrawStretched(large.dc(), 0, 0, 40, 20);
-    EXPECT_EQ(large.at(1, 1), RGB(255, 0, 0));
-    EXPECT_EQ(large.at(39, 19), RGB(0, 0, 255));
-    EXPECT_EQ(large.at(41, 5), kUntouched);
+    EXPECT_EQ(large.At(1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(large.At(39, 19), RGB(0, 0, 255));
+    EXPECT_EQ(large.At(41, 5), kUntouched);
 }
 
 TEST(DIBitmap, FailedLoadLeavesTheBitmapAsItWas)
@@ -184,9 +134,9 @@ TEST(DIBitmap, FailedLoadLeavesTheBitmapAsItWas)
     ASSERT_TRUE(bitmap.LoadFromResource(kBitmap24));
     EXPECT_FALSE(bitmap.LoadFromResource(4711));
     EXPECT_EQ(bitmap.GetImageWidth(), 20);
-    Surface surface(25, 12);
+    Surface surface(25, 12, kUntouched);
     bitmap.DrawAt(surface.dc(), 0, 0);
-    EXPECT_EQ(surface.at(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(surface.At(0, 0), RGB(255, 0, 0));
 }
 
 TEST(DIBitmap, DeepBitmapBecomesTwentyFourBitRowsWhoseSizeTheHeaderStates)
@@ -225,7 +175,7 @@ public:
     // The page's background as its erasing paints it.
     std::unique_ptr<Surface> Erase()
     {
-        auto surface = std::make_unique<Surface>(size.cx, size.cy);
+        auto surface = std::make_unique<Surface>(size.cx, size.cy, kUntouched);
         SendMessageW(dialog.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(surface->dc()), 0);
         return surface;
     }
@@ -241,14 +191,14 @@ TEST(BitmapDialog, TileRepeatsTheBitmapFromTheTopLeftCorner)
     ASSERT_GT(page.size.cx, 45);
     ASSERT_GT(page.size.cy, 25);
     auto s = page.Erase();
-    EXPECT_EQ(s->at(0, 0), RGB(255, 0, 0));
-    EXPECT_EQ(s->at(20, 0), RGB(255, 0, 0));
-    EXPECT_EQ(s->at(40, 20), RGB(255, 0, 0));
-    EXPECT_EQ(s->at(19, 9), RGB(0, 0, 255));
-    EXPECT_EQ(s->at(39, 19), RGB(0, 0, 255));
-    EXPECT_EQ(s->at(25, 15), RGB(0, 255, 0));
+    EXPECT_EQ(s->At(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(s->At(20, 0), RGB(255, 0, 0));
+    EXPECT_EQ(s->At(40, 20), RGB(255, 0, 0));
+    EXPECT_EQ(s->At(19, 9), RGB(0, 0, 255));
+    EXPECT_EQ(s->At(39, 19), RGB(0, 0, 255));
+    EXPECT_EQ(s->At(25, 15), RGB(0, 255, 0));
     // The last tiles are cut at the client edge.
-    EXPECT_EQ(s->at(page.size.cx - 1, page.size.cy - 1),
+    EXPECT_EQ(s->At(page.size.cx - 1, page.size.cy - 1),
               (page.size.cx % 20 == 0 && page.size.cy % 10 == 0) ? RGB(0, 0, 255) : RGB(0, 255, 0));
 }
 
@@ -258,8 +208,8 @@ TEST(BitmapDialog, LargeBitmapIsTiledOnceAtTheOriginAndCentredWithNegativeOffset
     ASSERT_TRUE(tiled.loaded);
     ASSERT_LT(tiled.size.cx, 600);
     auto t = tiled.Erase();
-    EXPECT_EQ(t->at(0, 0), RGB(0, 0, 0));
-    EXPECT_EQ(t->at(17, 9), RGB(17, 9, 0));
+    EXPECT_EQ(t->At(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(t->At(17, 9), RGB(17, 9, 0));
 
     BitmapPage centred(kLarge, BITMAP_CENTER);
     auto c = centred.Erase();
@@ -267,7 +217,7 @@ TEST(BitmapDialog, LargeBitmapIsTiledOnceAtTheOriginAndCentredWithNegativeOffset
     ASSERT_LT(offsetX, 0);
     for (auto [x, y] : {std::pair{0, 0}, {30, 20}}) {
         int bx = x - offsetX, by = y - offsetY;
-        EXPECT_EQ(c->at(x, y), RGB(bx % 256, by % 256, (bx / 256) * 64 + by / 256)) << x << "," << y;
+        EXPECT_EQ(c->At(x, y), RGB(bx % 256, by % 256, (bx / 256) * 64 + by / 256)) << x << "," << y;
     }
 }
 
@@ -276,12 +226,12 @@ TEST(BitmapDialog, CentreErasesFirstAndDrawsTheBitmapInTheMiddle)
     BitmapPage page(kBitmap24, BITMAP_CENTER);
     auto s = page.Erase();
     int x = (page.size.cx - 20) / 2, y = (page.size.cy - 10) / 2;
-    EXPECT_EQ(s->at(x, y), RGB(255, 0, 0));
-    EXPECT_EQ(s->at(x + 19, y + 9), RGB(0, 0, 255));
+    EXPECT_EQ(s->At(x, y), RGB(255, 0, 0));
+    EXPECT_EQ(s->At(x + 19, y + 9), RGB(0, 0, 255));
     COLORREF face = GetSysColor(COLOR_3DFACE);
-    EXPECT_EQ(s->at(0, 0), face);
-    EXPECT_EQ(s->at(x - 1, y), face);
-    EXPECT_EQ(s->at(x + 20, y + 9), face);
+    EXPECT_EQ(s->At(0, 0), face);
+    EXPECT_EQ(s->At(x - 1, y), face);
+    EXPECT_EQ(s->At(x + 20, y + 9), face);
 }
 
 TEST(BitmapDialog, StretchCoversTheClientAreaWithTheResource)
@@ -289,10 +239,10 @@ TEST(BitmapDialog, StretchCoversTheClientAreaWithTheResource)
     BitmapPage page(kHalves, BITMAP_STRETCH);
     auto s = page.Erase();
     int midY = page.size.cy / 2;
-    EXPECT_EQ(s->at(2, 2), RGB(255, 0, 0));
-    EXPECT_EQ(s->at(page.size.cx / 4, midY), RGB(255, 0, 0));
-    EXPECT_EQ(s->at(page.size.cx * 3 / 4, midY), RGB(0, 0, 255));
-    EXPECT_EQ(s->at(page.size.cx - 2, page.size.cy - 2), RGB(0, 0, 255));
+    EXPECT_EQ(s->At(2, 2), RGB(255, 0, 0));
+    EXPECT_EQ(s->At(page.size.cx / 4, midY), RGB(255, 0, 0));
+    EXPECT_EQ(s->At(page.size.cx * 3 / 4, midY), RGB(0, 0, 255));
+    EXPECT_EQ(s->At(page.size.cx - 2, page.size.cy - 2), RGB(0, 0, 255));
 }
 
 TEST(BitmapDialog, WithoutItsBitmapThePageErasesAndColoursByDefault)
@@ -300,9 +250,9 @@ TEST(BitmapDialog, WithoutItsBitmapThePageErasesAndColoursByDefault)
     BitmapPage page(4711, BITMAP_STRETCH);
     EXPECT_FALSE(page.loaded);
     auto s = page.Erase();
-    EXPECT_EQ(s->at(5, 5), GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(s->At(5, 5), GetSysColor(COLOR_3DFACE));
     HWND label = GetDlgItem(page.dialog.m_hWnd, 9101);
-    Surface dc(4, 4);
+    Surface dc(4, 4, kUntouched);
     EXPECT_NE(SendMessageW(page.dialog.m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.dc()),
                            reinterpret_cast<LPARAM>(label)),
               reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
@@ -313,7 +263,7 @@ TEST(BitmapDialog, ControlsDrawTransparentlyExceptATrackbar)
     BitmapPage page(kBitmap24, BITMAP_TILE);
     HWND hwnd = page.dialog.m_hWnd;
     auto hollow = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-    Surface dc(4, 4);
+    Surface dc(4, 4, kUntouched);
     auto colour = [&](UINT msg, int id) {
         SetBkMode(dc.dc(), OPAQUE);
         return SendMessageW(hwnd, msg, reinterpret_cast<WPARAM>(dc.dc()),
@@ -411,7 +361,7 @@ TEST_F(ArcPage, ClientAreaDragsThePageUnlessAPromptIsOpen)
 
 TEST_F(ArcPage, PageBackgroundIsTheKeyColourAndItsLabelsAreSeeThrough)
 {
-    Surface dc(4, 4);
+    Surface dc(4, 4, kUntouched);
     auto brush = reinterpret_cast<HBRUSH>(SendMessageW(page.m_hWnd, WM_CTLCOLORDLG,
                                                        reinterpret_cast<WPARAM>(dc.dc()),
                                                        reinterpret_cast<LPARAM>(page.m_hWnd)));
@@ -420,9 +370,9 @@ TEST_F(ArcPage, PageBackgroundIsTheKeyColourAndItsLabelsAreSeeThrough)
     EXPECT_EQ(look.lbColor, RGB(230, 230, 250));
     RECT client;
     GetClientRect(page.m_hWnd, &client);
-    Surface erased(client.right, client.bottom);
+    Surface erased(client.right, client.bottom, kUntouched);
     SendMessageW(page.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.dc()), 0);
-    EXPECT_EQ(erased.at(3, 3), RGB(230, 230, 250));
+    EXPECT_EQ(erased.At(3, 3), RGB(230, 230, 250));
     EXPECT_EQ(SendMessageW(page.m_hWnd, WM_HELP, 0, 0), TRUE);
 }
 

@@ -2,6 +2,8 @@
 // shows, the fit geometry, display scaling, the check box's click, and the
 // small drawing rules (bitmaps in rectangles, the privacy link's underline).
 // Images come from this program's own resources: each a plain colour.
+#include "test_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <objidl.h>
@@ -66,55 +68,6 @@ private:
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-// A 32-bit surface whose pixels the test reads back.
-class Surface {
-public:
-    Surface(int width, int height, COLORREF ground = kGrey) : m_width(width), m_height(height)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        HDC screen = GetDC(nullptr);
-        m_dc = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        HBRUSH brush = CreateSolidBrush(ground);
-        RECT all{0, 0, width, height};
-        FillRect(m_dc, &all, brush);
-        DeleteObject(brush);
-    }
-    ~Surface()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        DWORD p = static_cast<const DWORD*>(m_bits)[y * m_width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    int Count(COLORREF colour) const
-    {
-        int n = 0;
-        for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x) n += At(x, y) == colour;
-        return n;
-    }
-
-private:
-    int m_width, m_height;
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-    void* m_bits = nullptr;
-};
 
 class ButtonTest : public ::testing::Test {
 protected:
@@ -201,7 +154,7 @@ TEST_F(ButtonTest, PngButtonPicksThePictureAndColourOfTheState)
         COLORREF colour = 0;
         button.FacePng(c.state, &colour);
         EXPECT_EQ(colour, colours[c.colourSlot]) << c.name;
-        Surface surface(60, 60);
+        Surface surface(60, 60, kGrey);
         Draw(button, surface, c.state);
         EXPECT_EQ(surface.At(30, 30), c.picture) << c.name;
         EXPECT_EQ(surface.At(8, 52), c.picture) << c.name << ": stretched over the whole face";
@@ -230,7 +183,7 @@ TEST_F(ButtonTest, CaptionIsDrawnInTheColourOfTheState)
     button.SetCaption(L"WWWW");
     button.SetFontSize(30);
     button.SetTextColors(RGB(255, 255, 255), RGB(0, 0, 0));
-    Surface normal(120, 40), pressed(120, 40);
+    Surface normal(120, 40, kGrey), pressed(120, 40, kGrey);
     Draw(button, normal, 0, 120, 40);
     Draw(button, pressed, ODS_SELECTED, 120, 40);
     EXPECT_GT(normal.Count(RGB(255, 255, 255)), 20);
@@ -271,7 +224,7 @@ TEST_F(ButtonTest, PressedWithAFailedSelectedBitmapFallsThrough)
                  {ODS_SELECTED, false, kRed}};
     for (const Case& c : cases) {
         Hover(button, c.hover);
-        Surface surface(60, 60);
+        Surface surface(60, 60, kGrey);
         Draw(button, surface, c.state);
         EXPECT_EQ(surface.At(30, 30), c.picture) << "state " << c.state << ", hover " << c.hover;
     }
@@ -284,7 +237,7 @@ TEST_F(ButtonTest, FitKeepsTheProportionsCentredOnWhite)
     ASSERT_TRUE(button.SubclassWindow(MakeButton(100, BS_PUSHBUTTON)));
     ASSERT_TRUE(button.LoadBitmaps(20, 0, 0, 0));  // 100 x 50, red
     button.SetStretch(false);
-    Surface fit(60, 60);
+    Surface fit(60, 60, kGrey);
     Draw(button, fit, 0);
     EXPECT_EQ(fit.At(30, 14), kWhite);
     EXPECT_EQ(fit.At(30, 15), kRed);
@@ -293,7 +246,7 @@ TEST_F(ButtonTest, FitKeepsTheProportionsCentredOnWhite)
     EXPECT_EQ(fit.At(0, 30), kRed);
     EXPECT_EQ(fit.At(59, 30), kRed);
     button.SetStretch(true);
-    Surface stretched(60, 60);
+    Surface stretched(60, 60, kGrey);
     Draw(button, stretched, 0);
     EXPECT_EQ(stretched.At(30, 2), kRed);
     EXPECT_EQ(stretched.At(30, 57), kRed);
@@ -322,7 +275,7 @@ TEST_F(ButtonTest, SelectedChoiceShowsItsSelectedPictureWhateverTheState)
     SelectBitmapButton button;
     ASSERT_TRUE(button.SubclassWindow(MakeButton(100, BS_PUSHBUTTON)));
     ASSERT_TRUE(button.LoadBitmaps(11, 12, 13, 0));
-    Surface plain(60, 60), selected(60, 60), hovered(60, 60);
+    Surface plain(60, 60, kGrey), selected(60, 60, kGrey), hovered(60, 60, kGrey);
     Draw(button, plain, 0);
     button.SetSelected(true);
     Draw(button, selected, 0);
@@ -469,12 +422,12 @@ TEST(DrawBitmapInRect, AlignsClipsAndKeysOutWhite)
          {{15, kGrey}, {35, kBlue}, {45, kGrey}}},
     };
     for (const Case& c : cases) {
-        Surface surface(100, 20);
+        Surface surface(100, 20, kGrey);
         DrawBitmapInRect(surface.dc(), 21, c.rect, c.alignment);
         for (const auto& [x, colour] : c.row) EXPECT_EQ(surface.At(x, 5), colour) << c.name << ", x " << x;
         EXPECT_EQ(surface.At(35, 15), kGrey) << c.name << ": stretched to the rectangle's height only";
     }
-    Surface missing(100, 20);
+    Surface missing(100, 20, kGrey);
     DrawBitmapInRect(missing.dc(), 99, RECT{0, 0, 100, 10}, 4);
     EXPECT_EQ(missing.Count(kGrey), 2000);
 }
@@ -489,13 +442,13 @@ TEST_F(ButtonTest, TextButtonBorderAndTextOffset)
     EXPECT_EQ(button.BorderColor(true), RGB(90, 90, 90)) << "checked wins over hover";
     button.SetChecked(false);
     button.SetLayout(1);
-    Surface surface(200, 40);
+    Surface surface(200, 40, kGrey);
     button.PaintFace(surface.dc(), false);
     EXPECT_EQ(button.GetTextOffset(), 25);
     EXPECT_EQ(surface.At(100, 0), RGB(172, 172, 172));
     EXPECT_EQ(surface.At(100, 20), kWhite) << "the face inside the border is white";
     SetWindowPos(button.m_hWnd, nullptr, 0, 0, 200, 80, SWP_NOMOVE | SWP_NOZORDER);
-    Surface taller(200, 80);
+    Surface taller(200, 80, kGrey);
     button.PaintFace(taller.dc(), false);
     EXPECT_EQ(button.GetTextOffset(), 25) << "worked out once";
 }
@@ -509,7 +462,7 @@ TEST_F(ButtonTest, TextButtonPutsItsBitmapInASlotAtTheLeft)
     ASSERT_TRUE(button.SubclassWindow(MakeButton(1026, BS_PUSHBUTTON, L"", 200, 40)));
     button.SetBitmapId(21);
     button.SetBackColor(kRed);
-    Surface surface(200, 40);
+    Surface surface(200, 40, kGrey);
     button.PaintFace(surface.dc(), false);
     EXPECT_EQ(surface.At(0, 0), kRed) << "the back colour shows outside the rounded corner";
     EXPECT_EQ(surface.At(5, 20), kWhite) << "white of the bitmap is transparent";

@@ -10,27 +10,14 @@
 
 #include <commctrl.h>
 
+#include "test_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-CPageHost& PageHost()
-{
-    struct NoPages : CPageHost {
-        int Welcome() override { return -1; }
-        int Options() override { return -1; }
-        int License() override { return -1; }
-        int Progress() override { return -1; }
-        int Finish() override { return -1; }
-        int Maintenance(int& choice) override { return choice = -1; }
-        void ShowInformationPage(const std::wstring&) override {}
-    };
-    static NoPages pages;
-    return pages;
-}
 
 namespace {
 
@@ -57,70 +44,6 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// A 32-bit top-down surface filled with one colour.
-class Canvas {
-public:
-    Canvas(int width, int height, COLORREF fill) : m_width(width), m_height(height)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        RECT all{0, 0, width, height};
-        HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(m_dc, &all, brush);
-        DeleteObject(brush);
-    }
-    ~Canvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        uint32_t p = m_bits[y * m_width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // Pixels that differ from the colour, as their bounding box (empty when none).
-    RECT InkBox(COLORREF background) const
-    {
-        RECT box{m_width, m_height, -1, -1};
-        for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x)
-                if (At(x, y) != background) {
-                    box.left = std::min<LONG>(box.left, x);
-                    box.top = std::min<LONG>(box.top, y);
-                    box.right = std::max<LONG>(box.right, x + 1);
-                    box.bottom = std::max<LONG>(box.bottom, y + 1);
-                }
-        if (box.right < 0) return RECT{};
-        return box;
-    }
-    std::vector<int> Columns(int y, COLORREF colour) const
-    {
-        std::vector<int> xs;
-        for (int x = 0; x < m_width; ++x)
-            if (At(x, y) == colour) xs.push_back(x);
-        return xs;
-    }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-
-private:
-    int m_width, m_height;
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-    uint32_t* m_bits = nullptr;
-};
 
 int TextWidth(HFONT font, const std::wstring& text)
 {
@@ -210,7 +133,7 @@ TEST_F(Controls, PathLabelCutsTheTextToWhatFitsOnOneLine)
     ASSERT_TRUE(label.SubclassWindow(window));
     label.SetUnderline(true, RGB(0, 0, 255));
 
-    Canvas canvas(300, 60, kWhite);
+    Surface canvas(300, 60, kWhite);
     RECT client{0, 0, 200, 24};
     LabelLayout layout = label.Draw(canvas.dc(), client);
 
@@ -230,7 +153,7 @@ TEST_F(Controls, PathLabelCutsTheTextToWhatFitsOnOneLine)
     int shownWidth = TextWidth(g_parent.font, path.substr(0, static_cast<size_t>(fits)));
     RECT textInk{};
     {
-        Canvas plain(300, 60, kWhite);
+        Surface plain(300, 60, kWhite);
         CLabelPath bare;
         HWND other = Child(L"Static", path.c_str(), 0, 200, 24, 101);
         ASSERT_TRUE(bare.SubclassWindow(other));
@@ -264,7 +187,7 @@ TEST_F(Controls, LinkLabelUnderlinesExactlyItsOneLineOfText)
     link.SetUnderline(true, RGB(0, 0, 255));
     link.SetWordWrap(false);
 
-    Canvas canvas(240, 40, kWhite);
+    Surface canvas(240, 40, kWhite);
     LabelLayout layout = link.Draw(canvas.dc(), RECT{0, 0, 200, 20});
     TEXTMETRICW tm{};
     {
@@ -296,7 +219,7 @@ TEST_F(Controls, LabelWithoutTextDrawsOnlyItsBorder)
     label.SetUnderline(true, RGB(0, 0, 255));
     label.SetBorder(true, RGB(255, 0, 0));
     label.SetFillColor(RGB(0, 255, 0));
-    Canvas canvas(120, 30, kWhite);
+    Surface canvas(120, 30, kWhite);
     label.Draw(canvas.dc(), RECT{0, 0, 100, 20});
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) {
@@ -314,7 +237,7 @@ TEST_F(Controls, PlainLabelWrapsInsideItsClientArea)
     HWND window = Child(L"Static", text.c_str(), 0, 120, 100);
     CLabelEx label;
     ASSERT_TRUE(label.SubclassWindow(window));
-    Canvas canvas(300, 140, kWhite);
+    Surface canvas(300, 140, kWhite);
     label.Draw(canvas.dc(), RECT{0, 0, 120, 100});
     RECT ink = canvas.InkBox(kWhite);
     EXPECT_LE(ink.right, 120);
@@ -334,7 +257,7 @@ TEST_F(Controls, TextLabelCentredDrawsOneClippedLineWrappedDrawsSeveral)
         label.SetText(text);
         label.SetTextSizeAndColor(20, RGB(0, 0, 0));
         label.SetCentered(centred);
-        Canvas canvas(400, 200, kWhite);
+        Surface canvas(400, 200, kWhite);
         label.Draw(canvas.dc(), RECT{0, 0, 160, 90});
         RECT ink = canvas.InkBox(kWhite);
         EXPECT_LE(ink.right, 160) << centred;
@@ -394,7 +317,7 @@ TEST_F(Gradient, HalfWayCoversHalfTheBarAndItsRoundEnd)
     Make(300);
     m_bar.SetRange(0, 12);
     m_bar.SetPos(6);
-    Canvas canvas(300, 20, kWhite);
+    Surface canvas(300, 20, kWhite);
     RECT c{0, 0, 300, 20};
     EXPECT_EQ(m_bar.BarWidth(c), 150);
     m_bar.Draw(canvas.dc(), c);
@@ -437,7 +360,7 @@ TEST_F(Gradient, PositionAtTheEndsOfTheRange)
     for (const Case& k : cases) {
         m_bar.SetRange(k.lower, k.upper);
         m_bar.SetPos(k.position);
-        Canvas canvas(300, 20, kWhite);
+        Surface canvas(300, 20, kWhite);
         m_bar.Draw(canvas.dc(), c);
         if (k.face) {
             EXPECT_EQ(canvas.InkBox(GetSysColor(COLOR_3DFACE)).right, 0) << k.position;
@@ -455,7 +378,7 @@ TEST_F(Gradient, EqualColoursDrawOnlyTheBackground)
     m_bar.SetPos(5);
     m_bar.SetStartColor(RGB(10, 20, 30));
     m_bar.SetEndColor(RGB(10, 20, 30));
-    Canvas canvas(100, 20, kWhite);
+    Surface canvas(100, 20, kWhite);
     m_bar.Draw(canvas.dc(), RECT{0, 0, 100, 20});
     EXPECT_EQ(canvas.InkBox(RGB(200, 200, 200)).right, 0);
 }
