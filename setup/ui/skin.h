@@ -37,6 +37,19 @@ std::unique_ptr<Gdiplus::Image> LoadPng(HINSTANCE module, UINT id, const wchar_t
 // Draws the PNG stretched over the rectangle; false when it cannot be loaded.
 bool DrawPng(HDC dc, const RECT& rect, HINSTANCE module, UINT id, const wchar_t* type);
 
+// Paints the window's update region: draw(dc, client rectangle) between
+// BeginPaint and EndPaint.
+template <class Draw>
+void PaintWindow(HWND hwnd, Draw draw)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    draw(dc, client);
+    EndPaint(hwnd, &ps);
+}
+
 // Double buffering for one paint: drawing on this DC goes to an off-screen
 // bitmap of the target's clip box, copied to the target when the object goes
 // out of scope. On a printer it draws straight onto the target.

@@ -105,6 +105,16 @@ INT_PTR CSpareBitmapPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
     return CBitmapDialog::OnMessage(msg, wParam, lParam, handled);
 }
 
+namespace {
+// Static texts of the bitmap pages: the setup's text colour, see-through.
+HBRUSH StaticInSetupColour(HDC dc)
+{
+    SetTextColor(dc, SetupState.textColor);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+}  // namespace
+
 // ---- register user ----
 
 CVorlRegisterUserDlg::CVorlRegisterUserDlg(classlib::CWnd* parent)
@@ -175,9 +185,7 @@ BOOL CVorlStartCopyDlg::OnCommand(int id, int code)
 HBRUSH CVorlStartCopyDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
 {
     if (msg != WM_CTLCOLORSTATIC) return CSpareBitmapPage::OnCtlColor(msg, dc, control);
-    SetTextColor(dc, SetupState.textColor);
-    SetBkMode(dc, TRANSPARENT);
-    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    return StaticInSetupColour(dc);
 }
 
 // ---- welcome to maintenance ----
@@ -269,9 +277,7 @@ INT_PTR CVorlWelcomeMaintDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, 
 HBRUSH CVorlWelcomeMaintDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
 {
     if (msg != WM_CTLCOLORSTATIC) return CSpareBitmapPage::OnCtlColor(msg, dc, control);
-    SetTextColor(dc, SetupState.textColor);
-    SetBkMode(dc, TRANSPARENT);
-    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    return StaticInSetupColour(dc);
 }
 
 // ---- destination path ----
@@ -370,9 +376,7 @@ INT_PTR CVorlCompleteErrorDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam,
 HBRUSH CVorlCompleteErrorDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
 {
     if (msg != WM_CTLCOLORSTATIC) return CArcBitmapDialog::OnCtlColor(msg, dc, control);
-    SetTextColor(dc, SetupState.textColor);
-    SetBkMode(dc, TRANSPARENT);
-    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    return StaticInSetupColour(dc);
 }
 
 // ---- rounded edit ----

@@ -43,15 +43,9 @@ void CVorlStatic::Draw(HDC dc, const RECT& rect)
 LRESULT CVorlStatic::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(m_hWnd, &ps);
-            RECT client;
-            GetClientRect(m_hWnd, &client);
-            Draw(dc, client);
-            EndPaint(m_hWnd, &ps);
+        case WM_PAINT:
+            PaintWindow(m_hWnd, [this](HDC dc, const RECT& client) { Draw(dc, client); });
             return 0;
-        }
         case WM_ERASEBKGND:
             // The page's background shows through.
             return 1;

@@ -1,5 +1,7 @@
 #include "text_buttons.h"
 
+#include "../skin.h"
+
 namespace {
 bool CursorInside(HWND hwnd)
 {
@@ -95,10 +97,7 @@ void BTextButton::PaintFace(HDC dc, bool cursorInside)
 LRESULT BTextButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(m_hWnd, &paint);
-        PaintFace(dc, CursorInside(m_hWnd));
-        EndPaint(m_hWnd, &paint);
+        PaintWindow(m_hWnd, [this](HDC dc, const RECT&) { PaintFace(dc, CursorInside(m_hWnd)); });
         return 0;
     }
     return CButton::WindowProc(msg, wParam, lParam);
@@ -136,13 +135,9 @@ void BSwitchButton::PaintFace(HDC dc, bool cursorInside)
 LRESULT BSwitchButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(m_hWnd, &paint);
-            PaintFace(dc, CursorInside(m_hWnd));
-            EndPaint(m_hWnd, &paint);
+        case WM_PAINT:
+            PaintWindow(m_hWnd, [this](HDC dc, const RECT&) { PaintFace(dc, CursorInside(m_hWnd)); });
             return 0;
-        }
         case WM_LBUTTONUP:
             // Every release flips the switch, even one outside the button
             // that the standard button does not report as a click.
