@@ -621,14 +621,20 @@ void CDHtmlDialog::OnBrowserEvent(DISPID id, DISPPARAMS* params)
     OnDocumentComplete(frame, address);
 }
 
-void CDHtmlDialog::ConnectPageEvents()
+IHTMLDocument2* CDHtmlDialog::HtmlDocument() const
 {
-    if (!m_pBrowserApp) return;
+    if (!m_pBrowserApp) return nullptr;
     IDispatch* document = nullptr;
-    if (FAILED(m_pBrowserApp->get_Document(&document)) || !document) return;
+    if (FAILED(m_pBrowserApp->get_Document(&document)) || !document) return nullptr;
     IHTMLDocument2* html = nullptr;
     document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html));
     document->Release();
+    return html;
+}
+
+void CDHtmlDialog::ConnectPageEvents()
+{
+    IHTMLDocument2* html = HtmlDocument();
     if (!html) return;
     if (!m_pClick) m_pClick = new CClickHandler(this);
     VARIANT handler;
@@ -641,12 +647,7 @@ void CDHtmlDialog::ConnectPageEvents()
 
 void CDHtmlDialog::OnPageClick()
 {
-    if (!m_pBrowserApp) return;
-    IDispatch* document = nullptr;
-    if (FAILED(m_pBrowserApp->get_Document(&document)) || !document) return;
-    IHTMLDocument2* html = nullptr;
-    document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html));
-    document->Release();
+    IHTMLDocument2* html = HtmlDocument();
     if (!html) return;
     IHTMLWindow2* window = nullptr;
     html->get_parentWindow(&window);

@@ -199,6 +199,8 @@ protected:
 private:
     class CClickHandler;
     void OnBrowserEvent(DISPID id, DISPPARAMS* params);
+    // The page shown, with a reference for the caller; nullptr without one.
+    IHTMLDocument2* HtmlDocument() const;
     void ConnectPageEvents();
     void OnPageClick();
     void DestroyBrowser();

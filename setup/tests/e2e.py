@@ -797,7 +797,26 @@ class Startup(SetupTestCase):
 
 
 # --------------------------------------------------------------------------------------------------
-class AdService:
+class LocalServer:
+    """An HTTP server on 127.0.0.1 in a thread of its own, for a handler
+    class; stopped by stop()."""
+
+    def start(self, handler):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server.timeout = 5
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def base(self):
+        return f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class AdService(LocalServer):
     """Local stand-in of the advertising service: records each request and
     answers with the next queued reply."""
 
@@ -820,18 +839,7 @@ class AdService:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.timeout = 5
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    @property
-    def base(self):
-        return f"http://127.0.0.1:{self.server.server_address[1]}"
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
+        self.start(Handler)
 
 
 def signature(fields):
@@ -1275,7 +1283,7 @@ class SparePages(PageTestCase):
 
 
 
-class PageServer:
+class PageServer(LocalServer):
     """Local web server of the information page: records each page request
     with its headers."""
 
@@ -1296,17 +1304,7 @@ class PageServer:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    @property
-    def base(self):
-        return f"http://127.0.0.1:{self.server.server_address[1]}"
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
+        self.start(Handler)
 
 
 # The HTML page dialog's browser window, which the dialog makes itself.
