@@ -17,10 +17,13 @@
 // A steps file (UTF-8, one step a line) works the pages as a user would; each
 // step waits until the control it names is visible on a window of the driven
 // program (prompt boxes aside):
-//   wait ID | gone ID | click ID | text ID VALUE | type ID VALUE | key ID enter|escape | read ID | shot NAME
-//   | look ID X DY
-// "type" clicks into the field and types through the keyboard input queue, so
-// the keys pass the page's own message filtering; "key" presses one key the
+//   wait ID | gone ID | click ID | mouse ID | text ID VALUE | type ID VALUE | key ID enter|escape | read ID
+//   | shot NAME | look ID X DY
+// "click" posts BM_CLICK (button-down and -up to a label) to the control;
+// "mouse" puts the cursor on the control's middle and clicks through the
+// mouse input queue, as a user's hand does. "type" clicks into the field and
+// types through the keyboard input queue, so the keys pass the page's own
+// message filtering; "key" presses one key the
 // same way on the window that holds the control. "shot" saves the screen as
 // FOLDER\NAME.bmp; every prompt is saved as prompt-N.bmp before it is answered.
 // "look" records the colour on the screen at X pixels from the control's left
@@ -258,6 +261,18 @@ bool RunStep()
                 PostMessageW(control, BM_CLICK, 0, 0);
             }
             Sleep(700);  // time for what the click opens to come up
+        } else if (step.verb == L"mouse") {
+            // Through the input queue, so the page's mouse filtering sees it.
+            Sleep(150);
+            RECT r;
+            GetWindowRect(control, &r);
+            SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            INPUT input[2] = {};
+            input[0].type = input[1].type = INPUT_MOUSE;
+            input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+            input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            SendInput(2, input, sizeof(INPUT));
+            Sleep(700);
         } else if (step.verb == L"text") {
             SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.value.c_str()));
         } else if (step.verb == L"type") {

@@ -143,6 +143,13 @@ class Wine:
         subprocess.run(["wineserver", "-p"], env=self.env, **quiet)
         self.run("reg", "add", "HKLM\\" + NDP_KEY + "\\v4\\Full", "/v", "Version", "/d", "4.8.04084", "/f",
                  "/reg:32", check=True)
+        # Xvfb runs no window manager. Wine hands its top-level windows to one
+        # all the same and, whenever such a window is hidden or destroyed,
+        # waits up to two seconds for the manager to confirm it: the program's
+        # thread stands still meanwhile, and a page under a closed prompt
+        # neither repaints nor takes clicks. A desktop's window manager answers
+        # at once; Wine keeps its windows to itself here instead.
+        self.run("reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f", check=True)
 
     def stop(self):
         quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
@@ -1005,11 +1012,8 @@ class Wizard(PageTestCase):
             "wait 1018", "shot welcome",
             "look 1037 3 -5", "look 1018 20 0",
             "click 1018",                                  # not agreed yet
-            "click 1037",
-            # The page answers at once to what the driver sends it; after a
-            # prompt it can be a while before it shows what was posted.
-            "text 1023 C:\\", "look 1037 3 -5", "look 1018 20 0",
-            "click 1018",                                  # a drive root
+            "click 1037", "look 1037 3 -5", "look 1018 20 0",
+            "text 1023 C:\\", "click 1018",                # a drive root
             "text 1023 C:\\bad|name", "click 1018",       # invalid character
             "text 1023 pellwick", "click 1018",            # no drive
             "text 1023 " + TARGET.replace("\\", "\\\\") + " .", "click 1017",  # tidied
@@ -1070,6 +1074,35 @@ class Wizard(PageTestCase):
         self.assertCountEqual(self.keep_shots("install"), ([
             "welcome", "welcome-options", "progress", "finish-install", "privacy", "finish",
             "prompt-1", "prompt-2", "prompt-3", "prompt-4"]))
+
+    def test_page_takes_clicks_and_repaints_right_after_a_prompt(self):
+        RIG.make_dist()
+        # A spot of the page that the centred prompt covers.
+        spot = "look 1018 20 -60"
+        code, prompts = self.walk([
+            "wait 1018", spot,
+            "click 1018",                                  # not agreed: a prompt over the page
+            spot, "shot after-prompt",
+            "mouse 1037", "look 1037 3 -5", "look 1018 20 0",
+            "click 2",                                     # exit? no
+            "click 1037", "look 1037 3 -5",                # a posted click
+            "click 2"], answers=["ok", "cancel", "ok"])
+        self.assertEqual(code, 0)
+        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
+                     "executing this program. Are you sure to exit?")
+        self.assertEqual([(p.text, p.answer) for p in prompts], [
+            ("You must agree to the License Agreement before installing.", "ok"),
+            (exit_text, "cancel"), (exit_text, "ok")])
+        looks = [tuple(line.split("\t")[1:]) for line in RIG.steps_log if line.startswith("LOOK")]
+        before = looks[0]
+        # The prompt's face there is white; the page's is not.
+        self.assertNotEqual(before, ("1018", "255,255,255"))
+        self.assertEqual(looks, [before, before,
+                                 ("1037", "22,93,255"), ("1018", "22,93,255"),
+                                 ("1037", "255,255,255")])
+        self.assertEqual(RIG.trace(), [])
+        self.assertCountEqual(self.keep_shots("after-prompt"),
+                              ["after-prompt", "prompt-1", "prompt-2", "prompt-3"])
 
     def test_exit_asks_first_and_leaves_nothing(self):
         RIG.make_dist()
