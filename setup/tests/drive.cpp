@@ -246,6 +246,11 @@ bool RunStep()
         SaveScreen(step.value);
     } else if (step.verb == L"gone") {
         if (VisibleControl(step.id)) return false;
+    } else if (step.verb == L"prompts") {
+        // A click that opens a prompt is posted: the next step waits until
+        // the prompt has come and gone, so it cannot reach the page while
+        // the click is still on its way.
+        if (g_seen.size() < static_cast<size_t>(step.id)) return false;
     } else {
         HWND control = VisibleControl(step.id);
         if (!control) return false;

@@ -1011,11 +1011,11 @@ class Wizard(PageTestCase):
         steps = [
             "wait 1018", "shot welcome",
             "look 1037 3 -5", "look 1018 20 0",
-            "click 1018",                                  # not agreed yet
+            "click 1018", "prompts 1",                     # not agreed yet
             "click 1037", "look 1037 3 -5", "look 1018 20 0",
-            "text 1023 C:\\", "click 1018",                # a drive root
-            "text 1023 C:\\bad|name", "click 1018",       # invalid character
-            "text 1023 pellwick", "click 1018",            # no drive
+            "text 1023 C:\\", "click 1018", "prompts 2",   # a drive root
+            "text 1023 C:\\bad|name", "click 1018", "prompts 3",  # invalid character
+            "text 1023 pellwick", "click 1018", "prompts 4",  # no drive
             "text 1023 " + TARGET.replace("\\", "\\\\") + " .", "click 1017",  # tidied
             "wait 3003", "shot welcome-options",
             "look 3003 3 -5",
@@ -1081,10 +1081,10 @@ class Wizard(PageTestCase):
         spot = "look 1018 20 -60"
         code, prompts = self.walk([
             "wait 1018", spot,
-            "click 1018",                                  # not agreed: a prompt over the page
+            "click 1018", "prompts 1",                     # not agreed: a prompt over the page
             spot, "shot after-prompt",
             "mouse 1037", "look 1037 3 -5", "look 1018 20 0",
-            "click 2",                                     # exit? no
+            "click 2", "prompts 2",                        # exit? no
             "click 1037", "look 1037 3 -5",                # a posted click
             "click 2"], answers=["ok", "cancel", "ok"])
         self.assertEqual(code, 0)
@@ -1106,7 +1106,7 @@ class Wizard(PageTestCase):
 
     def test_exit_asks_first_and_leaves_nothing(self):
         RIG.make_dist()
-        code, prompts = self.walk(["wait 1018", "click 2", "wait 1018", "click 2"], answers=["cancel", "ok"])
+        code, prompts = self.walk(["wait 1018", "click 2", "prompts 1", "wait 1018", "click 2"], answers=["cancel", "ok"])
         self.assertEqual(code, 0)
         exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
                      "executing this program. Are you sure to exit?")
@@ -1138,7 +1138,7 @@ class Wizard(PageTestCase):
             if drive is None:
                 self.skipTest("no tmpfs can be mounted here")
             code, prompts = self.walk(["wait 1018", "click 1037", "text 1023 E:\\Vorlane 2025", "click 1018",
-                                       "wait 1018", "click 2"], answers=["ok", "ok"])
+                                       "prompts 1", "wait 1018", "click 2"], answers=["ok", "ok"])
         self.assertEqual(code, 0)
         self.assertEqual([p.text for p in prompts][:1], ["There is not enough disk space."])
         self.assertEqual(RIG.trace(), [])
@@ -1158,7 +1158,7 @@ class Maintenance(PageTestCase):
         self.install()
         code, prompts = self.walk([
             "wait 3050", "shot maintenance",
-            "click 3001", "click 3002", "shot maintenance-picked", "click 2",
+            "click 3001", "click 3002", "shot maintenance-picked", "click 2", "prompts 1",
             "click 1",
             "wait 1013", "wait 2280", "shot finish-repair", "click 1001"], answers=["cancel"])
         self.assertEqual(code, 0)
@@ -1177,7 +1177,7 @@ class Maintenance(PageTestCase):
             RIG.wine.host(TARGET + "\\" + name).write_text("x")
         code, prompts = self.walk([
             "wait 3050", "click 3001", "click 1",
-            "wait 1000", "shot options", "click 2",
+            "wait 1000", "shot options", "click 2", "prompts 1",
             "click 3001", "click 1001",
             "wait 1013", "wait 2280", "click 1001"], answers=["cancel"])
         self.assertEqual(code, 0)
@@ -1193,7 +1193,7 @@ class Maintenance(PageTestCase):
 
     def test_uninstall_asks_before_it_hands_over(self):
         self.install()
-        code, prompts = self.walk(["wait 3050", "click 3003", "click 1", "click 1"], answers=["cancel", "ok"])
+        code, prompts = self.walk(["wait 3050", "click 3003", "click 1", "prompts 1", "click 1"], answers=["cancel", "ok"])
         self.assertEqual(code, 0)
         uninstall = ("You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
                      "please save the data properly. Are you sure to uninstall Vorlane?")
@@ -1267,10 +1267,10 @@ class SparePages(PageTestCase):
         RIG.make_dist()
         code, prompts = self.open_page(104, [
             "wait 1005", "shot destination-path",
-            "text 1005 setup", "click 1001",                  # no drive, no folder part
-            "text 1005 C:folder", "click 1001",               # a drive without its backslash
-            "text 1005 \\\\server\\share?x", "click 1001",     # a network path with "?"
-            "text 1005 C:\\", "click 1001",                   # the root passes on this page
+            "text 1005 setup", "click 1001", "prompts 1",                  # no drive, no folder part
+            "text 1005 C:folder", "click 1001", "prompts 2",               # a drive without its backslash
+            "text 1005 \\\\server\\share?x", "click 1001", "prompts 3",     # a network path with "?"
+            "text 1005 C:\\", "click 1001",                                # the root passes on this page
         ], answers=["ok", "ok", "cancel"])
         path_error = "Path input error, please input again."
         invalid = ("Invalid characters in path name.\\nThe following characters are not valid in path names: "
