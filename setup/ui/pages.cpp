@@ -1319,36 +1319,38 @@ int RunPage(Page& page)
     if (background && background->m_hWnd) ShowWindow(background->m_hWnd, SW_HIDE);
     return result;
 }
+
+template <class Page>
+int RunNewPage()
+{
+    Page page(MainBackground());
+    return RunPage(page);
+}
 }  // namespace
 
 int CWizardPages::Welcome()
 {
-    CVorlWelcomeDlg page(MainBackground());
-    return RunPage(page);
+    return RunNewPage<CVorlWelcomeDlg>();
 }
 
 int CWizardPages::Options()
 {
-    CVorlFeatureDlg page(MainBackground());
-    return RunPage(page);
+    return RunNewPage<CVorlFeatureDlg>();
 }
 
 int CWizardPages::License()
 {
-    CVorlLicenseDlg page(MainBackground());
-    return RunPage(page);
+    return RunNewPage<CVorlLicenseDlg>();
 }
 
 int CWizardPages::Progress()
 {
-    CVorlCopyFilesDlg page(MainBackground());
-    return RunPage(page);
+    return RunNewPage<CVorlCopyFilesDlg>();
 }
 
 int CWizardPages::Finish()
 {
-    CVorlFinishDlg page(MainBackground());
-    return RunPage(page);
+    return RunNewPage<CVorlFinishDlg>();
 }
 
 int CWizardPages::Maintenance(int& choice)
