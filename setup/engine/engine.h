@@ -44,6 +44,8 @@ void DetectNativeX64();
 bool CheckWindowsVersion();
 std::wstring ReadWindowsVersionValue(const wchar_t* name);
 bool IsWindows10OrLater();
+// The Windows Installer automation object is registered.
+bool WindowsInstallerPresent();
 bool CheckNetFramework();
 bool DetectNetVersion();
 bool EnumNetFrameworkKeys(std::vector<std::wstring>& list, bool stopAtFirst);

@@ -147,6 +147,8 @@ struct Run {
 const wchar_t* const kPackagePrograms[] = {L"vorl_kernel.exe", L"vorl_vorlfile.exe", L"vorl_global.exe",
                                            L"vorl_local.exe",  L"vorl_resfile.exe",  L"vorl_vrpfw.exe"};
 
+}  // namespace
+
 bool WindowsInstallerPresent()
 {
     CLSID clsid;
@@ -155,8 +157,6 @@ bool WindowsInstallerPresent()
     if (SUCCEEDED(init)) CoUninitialize();
     return present;
 }
-
-}  // namespace
 
 void RunInstallWorker(HWND page)
 {

@@ -840,15 +840,6 @@ const Slide kSlides[] = {
     {2258, L"Collaborative Design", L"More smooth communication, more efficient team design work."},
     {2260, L"Flexible licensing", L"Lifetime or subscription, up to your decision."},
 };
-
-bool WindowsInstallerAutomation()
-{
-    CLSID clsid;
-    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bool present = SUCCEEDED(CLSIDFromProgID(L"WindowsInstaller.Installer", &clsid));
-    if (SUCCEEDED(init)) CoUninitialize();
-    return present;
-}
 }  // namespace
 
 CVorlCopyFilesDlg::CVorlCopyFilesDlg(classlib::CWnd* parent) : CWizardPage(IDD_PROGRESS, IDP_SLIDE_FIRST, parent) {}
@@ -883,7 +874,7 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
     m_btnCancel.SetPngIds(IDP_EXIT, 276, 277, 0);
     SetupState.progressPageWnd = m_hWnd;
-    m_nRange = ProgressRange(WindowsInstallerAutomation(), SetupState.nativeX64, SetupState.wow64,
+    m_nRange = ProgressRange(WindowsInstallerPresent(), SetupState.nativeX64, SetupState.wow64,
                              SetupState.packages);
     ShowWindow(m_progress.m_hWnd, SW_SHOW);
     m_progress.SetRange(0, m_nRange);

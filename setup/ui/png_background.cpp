@@ -24,10 +24,13 @@ CVrPngBkDlg::CVrPngBkDlg(classlib::CWnd* parent, UINT templateId, bool defaultSi
 
 CVrPngBkDlg::~CVrPngBkDlg() = default;
 
-int CVrPngBkDlg::DrawPng(UINT id, int width, int height)
+namespace {
+// Gives the layered window a new surface of width x height at position:
+// paint draws on a 32-bit memory DC that starts fully transparent, whose
+// alpha the update takes per pixel.
+template <class Paint>
+void UpdateLayeredSurface(HWND hwnd, POINT position, int width, int height, Paint paint)
 {
-    m_nImageId = id;
-    if (!m_hWnd || width <= 0 || height <= 0) return 0;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -37,24 +40,30 @@ int CVrPngBkDlg::DrawPng(UINT id, int width, int height)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    // A 32-bit surface: the layered update takes its alpha per pixel.
     HBITMAP surface = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, surface);
-    {
-        Gdiplus::Graphics graphics(memory);
-        if (auto image = LoadPngResource(id)) graphics.DrawImage(image.get(), 0, 0, width, height);
-    }
-    RECT rect;
-    GetWindowRect(m_hWnd, &rect);
-    POINT position{rect.left, rect.top};
+    paint(memory);
     SIZE size{width, height};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(m_hWnd, screen, &position, &size, memory, &source, 0, &blend, ULW_ALPHA);
+    UpdateLayeredWindow(hwnd, screen, &position, &size, memory, &source, 0, &blend, ULW_ALPHA);
     SelectObject(memory, previous);
     DeleteObject(surface);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+}  // namespace
+
+int CVrPngBkDlg::DrawPng(UINT id, int width, int height)
+{
+    m_nImageId = id;
+    if (!m_hWnd || width <= 0 || height <= 0) return 0;
+    RECT rect;
+    GetWindowRect(m_hWnd, &rect);
+    UpdateLayeredSurface(m_hWnd, POINT{rect.left, rect.top}, width, height, [&](HDC memory) {
+        Gdiplus::Graphics graphics(memory);
+        if (auto image = LoadPngResource(id)) graphics.DrawImage(image.get(), 0, 0, width, height);
+    });
     return 0;
 }
 
@@ -142,26 +151,9 @@ BOOL CPngTransparentWndDlg::OnInitDialog()
     if (m_pSplash->m_hWnd) {
         RECT rect;
         GetWindowRect(m_pSplash->m_hWnd, &rect);
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = rect.right - rect.left;
-        info.bmiHeader.biHeight = -(rect.bottom - rect.top);
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HBITMAP surface = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ previous = SelectObject(memory, surface);
-        POINT position{rect.left, rect.top};
-        SIZE size{rect.right - rect.left, rect.bottom - rect.top};
-        POINT source{0, 0};
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        UpdateLayeredWindow(m_hWnd, screen, &position, &size, memory, &source, 0, &blend, ULW_ALPHA);
-        SelectObject(memory, previous);
-        DeleteObject(surface);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
+        // The host covers exactly the splash and shows nothing of its own.
+        UpdateLayeredSurface(m_hWnd, POINT{rect.left, rect.top}, rect.right - rect.left, rect.bottom - rect.top,
+                             [](HDC) {});
     }
     return TRUE;
 }
