@@ -133,5 +133,26 @@ int CheckTargetPath(const std::wstring& path)
         if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && i != 1)) return 2028;
     }
     if (path.find(L"\\\\") != std::wstring::npos) return 2027;
+    // A file where the folder or one of its parents has to be: every copy
+    // into the folder would fail, and nothing could be installed there.
+    for (size_t end = 3; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != L'\\') continue;
+        DWORD attributes = GetFileAttributesW(path.substr(0, end).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 2027;
+    }
     return 0;
+}
+
+bool TakeTargetDirArgument(const CommandLineMap& commandLine)
+{
+    auto it = commandLine.find(L"TARGETDIR");
+    if (it == commandLine.end()) return true;
+    std::wstring folder = StripQuotesAndBackslashes(it->second);
+    if (int complaint = CheckTargetPath(folder)) {
+        SetStepFailure(L"TARGETDIR " + folder + L" is not a folder the product can be installed in");
+        ShowPrompt(PROMPT_OK_ONLY, complaint == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+        return false;
+    }
+    SetupState.targetDir = folder;
+    return true;
 }

@@ -293,13 +293,21 @@ TEST(SetupIni, PackagesReadFromSubSectionsWithDefaults)
     EXPECT_EQ(SetupState.shownPackageCount, 1);
 }
 
-TEST(SetupIni, OverlongValueIsRefusedNotCut)
+TEST(SetupIni, ValuesUpTo259CharactersFitLongerOnesAreRefusedNotCut)
 {
     std::wstring ini = TempFolder(L"ini3") + L"\\Setup.ini";
-    WriteText(ini, "[packnum]\r\ncount=1\r\n[sub1]\r\npackage=" + std::string(300, 'x') + ".exe\r\n");
-    IniStatus status = ReadPackages(ini);
-    EXPECT_EQ(status.result, IniResult::Invalid);
-    EXPECT_NE(status.problem.find(L"[sub1] package"), std::wstring::npos);
+    for (size_t length : {259u, 260u, 261u, 300u}) {
+        std::string value = std::string(length - 4, 'x') + ".exe";
+        WriteText(ini, "[packnum]\r\ncount=1\r\n[sub1]\r\npackage=" + value + "\r\n");
+        IniStatus status = ReadPackages(ini);
+        if (length <= 259) {
+            ASSERT_EQ(status.result, IniResult::Ok) << length;
+            EXPECT_EQ(SetupState.packages[0].package, std::wstring(value.begin(), value.end()));
+        } else {
+            EXPECT_EQ(status.result, IniResult::Invalid) << length;
+            EXPECT_NE(status.problem.find(L"[sub1] package"), std::wstring::npos) << length;
+        }
+    }
 }
 
 TEST(SetupIni, LanguageToLocale)
