@@ -1467,6 +1467,18 @@ class SparePages(PageTestCase):
         self.assertIn("after owner=Ada Quill|Quill & Daughters", RIG.trace())
         self.keep_shots("spare-user")
 
+    def test_cancelled_maintenance_page_still_hands_back_its_choice(self):
+        # The maintenance road sets the mode from that choice whatever the
+        # page's result: repair picked, then cancelled, is mode 2.
+        self.install()
+        exit_text = ("After exiting the installation and maintenance program of Vorlane 2025, you will not be able "
+                     "to continue executing this program. Are you sure to exit?")
+        for picks, choice in ((["click 3002"], 1), ([], 2)):
+            with self.subTest(choice=choice):
+                code, prompts = self.open_page(116, ["wait 3050", *picks, "click 2", "prompts 1"], answers=["ok"])
+                self.assertEqual((code, prompts), (2, [(exit_text, "OK|Cancel", "ok")]))
+                self.assertIn(f"choice={choice}", RIG.trace())
+
     def test_start_copy_and_completion_error_end_with_their_buttons(self):
         RIG.make_dist()
         code, prompts = self.open_page(107, ["wait 1001", "shot start-copy", "click 1000"])

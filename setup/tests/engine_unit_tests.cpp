@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 void RemoveTree(const std::wstring& folder)
@@ -455,6 +457,22 @@ TEST(WizardProgress, StatusLineFollowsTheWorkerPhase)
     EXPECT_EQ(StatusTextId(4), 2041);
     EXPECT_EQ(StatusTextId(5), 2047);
     EXPECT_EQ(StatusTextId(9), 2058);
+}
+
+TEST(WizardProgress, SlidesGoRoundWithTheFirstTextsSecondDefault)
+{
+    const wchar_t* opening = L"Powerful tools help you automate and intelligentize your work.";
+    const wchar_t* again = L"Excellent Performance, smooth and seamless drawing experience.";
+    std::vector<std::tuple<int, int, std::wstring>> shown;
+    for (int previous = 0, i = 0; i < 8; ++i) {
+        Slide slide = NextSlide(previous);
+        shown.emplace_back(slide.number, slide.titleId, slide.text);
+        previous = slide.number;
+    }
+    EXPECT_EQ(shown[0], std::make_tuple(1, 2250, std::wstring(opening)));
+    EXPECT_EQ(std::get<1>(shown[5]), 2260);
+    EXPECT_EQ(shown[6], std::make_tuple(1, 2250, std::wstring(again)));
+    EXPECT_EQ(std::get<0>(shown[7]), 2);
 }
 
 TEST(WizardFolder, TypedFoldersAreTidiedOrRefusedWithTheirText)
