@@ -7,12 +7,8 @@ int CheckDiskSpace(const std::wstring& folder, HWND page)
 {
     ULARGE_INTEGER available{}, total{}, free{};
     if (!GetDiskFreeSpaceExW(folder.c_str(), &available, &total, &free)) {
-        // The folder may not exist yet: ask for the volume that will hold it.
-        std::wstring root = folder.size() >= 3 ? folder.substr(0, 3) : folder;
-        if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free)) {
-            PromptFromWorker(PROMPT_OK_ONLY, Text(2002, texts::k2002), page);
-            return 0;
-        }
+        PromptFromWorker(PROMPT_OK_ONLY, Text(2002, texts::k2002), page);
+        return 0;
     }
     if (available.QuadPart >= 524288000ULL) return 1;
     PromptFromWorker(PROMPT_OK_ONLY, Text(2001, texts::k2001), page);

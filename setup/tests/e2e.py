@@ -1603,7 +1603,8 @@ def main():
         suite = (unittest.TestSuite(GROUPS[ARGS.group](name) for name in ARGS.tests) if ARGS.tests
                  else loader.loadTestsFromTestCase(GROUPS[ARGS.group]))
         result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-        failed = len(result.failures) + len(result.errors)
+        # A test counts once, however many of its sub-tests failed.
+        failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
         print(f"{result.testsRun - failed} passed, {failed} failed")
         return 0 if result.wasSuccessful() else 1
     finally:
