@@ -1475,7 +1475,7 @@ class SparePages(PageTestCase):
                      "to continue executing this program. Are you sure to exit?")
         for picks, choice in ((["click 3002"], 1), ([], 2)):
             with self.subTest(choice=choice):
-                code, prompts = self.open_page(116, ["wait 3050", *picks, "click 2", "prompts 1"], answers=["ok"])
+                code, prompts = self.open_page(116, ["wait 3050", *picks, "click 2"], answers=["ok"])
                 self.assertEqual((code, prompts), (2, [(exit_text, "OK|Cancel", "ok")]))
                 self.assertIn(f"choice={choice}", RIG.trace())
 
