@@ -88,7 +88,10 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
     m_stcSlideTitle.SetFontType(2);
     m_stcSlideText.SetTextSizeAndColor(21, RGB(60, 68, 94));
     m_stcSlideText.SetCentered(true);
-    if (SetupState.mode != MODE_UNINSTALL) {
+    if (SetupState.mode == MODE_UNINSTALL) {
+        // No slides while removing: the page stands on its own picture.
+        SetBitmap(IDB_PAGE_BACKGROUND, BITMAP_STRETCH);
+    } else {
         Slide slide = NextSlide(0);
         m_nSlide = slide.number;
         SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
@@ -188,18 +191,22 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
         }
         case WM_TIMER:
             if (wParam == kSlideTimer) {
-                handled = true;
                 Slide slide = NextSlide(m_nSlide);
                 m_nSlide = slide.number;
                 SetSkin(static_cast<UINT>(260 + m_nSlide));
                 SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
                 SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
-                return TRUE;
             }
+            InvalidateRect(m_hWnd, nullptr, TRUE);
             break;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
-                // The run cannot be stopped half-way: neither key ends the page.
+                // The run cannot be stopped half-way: neither key ends the
+                // page. Cancel only holds the worker for a moment; the
+                // worker lives until the page posts it WM_QUIT.
+                if (LOWORD(wParam) == IDCANCEL && m_pWorker && m_pWorker->m_hThread &&
+                    IsWindowVisible(GetDlgItem(m_hWnd, IDCANCEL)) && SuspendThread(m_pWorker->m_hThread) != DWORD(-1))
+                    ResumeThread(m_pWorker->m_hThread);
                 handled = true;
                 return TRUE;
             }
