@@ -2,7 +2,6 @@
 // lookup over HTTP, and pushes from real socket.io servers on loopback
 // reaching the host's observers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,8 +96,14 @@ class Manager : public testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        // The local application-data folder of the tests' Wine prefix.
+        data = narrow(vrplatform::LocalAppDataFolder());
+        rig::remove_tree(data + "/Pellwick");
+#else
         data = rig::make_temp_dir();
         setenv("XDG_DATA_HOME", data.c_str(), 1);
+#endif
         program_dir = fs::path(narrow(vrplatform::ModuleFileName())).parent_path();
         fs::remove(program_dir / "server.ini");
         vr365SetLogSink([this](int level, const std::wstring& text) {
@@ -112,7 +117,11 @@ protected:
     {
         vr365SetLogSink(nullptr);
         fs::remove(program_dir / "server.ini");
+#ifdef _WIN32
+        rig::remove_tree(data + "/Pellwick");
+#else
         rig::remove_tree(data);
+#endif
     }
 
     void set_link(const std::string& url)
