@@ -572,9 +572,11 @@ TEST_F(Tls, ConnectsToATrustedServer)
     struct Case {
         const char* host;
         const char* servername;
+        int version;
     };
-    for (const Case& k : {Case{"localhost", "localhost"}, Case{"127.0.0.1", ""}}) {
-        NodeRig server("sio", "{\"version\":2,\"tls\":" + certs.tls_options("server") + "}");
+    for (const Case& k : {Case{"localhost", "localhost", 2}, Case{"127.0.0.1", "", 2}, Case{"localhost", "localhost", 4}}) {
+        NodeRig server("sio", "{\"version\":" + std::to_string(k.version) + ",\"tls\":" +
+                                  certs.tls_options("server") + "}");
         Probe probe;
         Inbox inbox;
         sio::client c(server.url("https", k.host));

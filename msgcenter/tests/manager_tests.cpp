@@ -27,6 +27,9 @@ public:
         : m_name(std::move(name)), m_order(order), m_order_mutex(order_mutex)
     {
     }
+    // A test that stops early leaves no observer behind for the next one.
+    ~Recorder() { vrMsgRemoveObserver(this); }
+
     void OnMessage(int type, const wchar_t* text) override
     {
         {
@@ -61,9 +64,32 @@ CString wide(const std::string& s)
     return CString(std::wstring(s.begin(), s.end()));
 }
 
+// UTF-8, whatever the system's code page, so that the log lines compare
+// with the texts here on both systems.
 std::string narrow(const std::wstring& w)
 {
-    return vrplatform::ToMultiByte(w);
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+        auto c = static_cast<uint32_t>(w[i]);
+        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < w.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(w[++i]) - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 // The query keys in the order they reached the server, after "t".
@@ -164,6 +190,14 @@ protected:
         return -1;
     }
 
+    std::string log_text()
+    {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        std::string all;
+        for (const auto& [level, text] : log) all += std::to_string(level) + " " + text + "\n";
+        return all;
+    }
+
     size_t log_count(const std::string& needle)
     {
         std::lock_guard<std::mutex> lock(log_mutex);
@@ -254,6 +288,36 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
 INSTANTIATE_TEST_SUITE_P(SocketIo, ManagerWithServer, testing::Values(2, 4),
                          [](const auto& info) { return "v" + std::to_string(info.param); });
 
+// The same over TLS, from a certificate the system trusts.
+TEST_P(ManagerWithServer, DeliversOverTls)
+{
+    rig::Certs certs;
+#ifndef _WIN32
+    setenv("SSL_CERT_FILE", certs.file("ca.pem").c_str(), 1);
+#endif
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + ",\"tls\":" +
+                              certs.tls_options("server") + "}");
+    set_link(server.url("https", "localhost"));
+    Recorder a("a");
+    vrMsgSetObserver(&a);
+    {
+        CSioManager manager;
+        manager.SetSioParam(L"u", L"t", L"");
+        manager.BindEvnet();
+        manager.ConnSioServer();
+        ASSERT_TRUE(server.wait_for("tls_connection"));
+        ASSERT_TRUE(server.wait_for("connection"));
+        server.command(R"({"cmd":"push","args":["CAISAm9r"]})");
+        EXPECT_TRUE(a.wait_count(1));
+        manager.CloseConn();
+    }
+    vrMsgRemoveObserver(&a);
+#ifndef _WIN32
+    unsetenv("SSL_CERT_FILE");
+#endif
+    EXPECT_EQ(a.received(), (std::vector<std::pair<int, std::wstring>>{{2, L"ok"}}));
+}
+
 TEST_F(Manager, PrivateModeSendsTheServerOfTheLatestLookup)
 {
     NodeRig server("sio", "{\"version\":2}");
@@ -304,7 +368,8 @@ TEST_F(Manager, FailedLookupsAreReportedAndTheConnectionStillMade)
 
     manager.BindEvnet();
     manager.ConnSioServer();  // the lookup answers 500
-    EXPECT_EQ(log_level_of("GetSocketIoAddr failed. params:,  errorCode: 500, message:HTTP status 500"), 3);
+    EXPECT_EQ(log_level_of("GetSocketIoAddr failed. params:,  errorCode: 500, message:HTTP status 500"), 3)
+        << log_text();
     Event connection;
     ASSERT_TRUE(server.wait_for("connection", &connection));
     EXPECT_EQ(query_value(connection, "socketIp"), "<absent>");

@@ -64,6 +64,8 @@ bool HttpPost(const std::wstring& url, const std::string& body, long& status, st
     WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX);
     status = static_cast<long>(code);
+    // Only a success's body is used; the body of a refusal is not read.
+    if (status < 200 || status >= 300) return true;
     for (;;) {
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request.get(), &available)) return failed(error_code, error, L"reading");
