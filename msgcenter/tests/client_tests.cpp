@@ -30,6 +30,7 @@ namespace {
 struct Probe {
     std::mutex mutex;
     std::vector<std::string> opened;
+    std::vector<std::string> sockets_closed;
     std::vector<sio::client::close_reason> closed;
     std::vector<std::pair<unsigned, unsigned>> reconnects;
     int fails = 0;
@@ -39,6 +40,10 @@ struct Probe {
         c.set_socket_open_listener([this](const std::string& nsp) {
             std::lock_guard<std::mutex> lock(mutex);
             opened.push_back(nsp);
+        });
+        c.set_socket_close_listener([this](const std::string& nsp) {
+            std::lock_guard<std::mutex> lock(mutex);
+            sockets_closed.push_back(nsp);
         });
         c.set_close_listener([this](const sio::client::close_reason& r) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -58,6 +63,10 @@ struct Probe {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return f();
+    }
+    bool wait_socket_closed(std::chrono::milliseconds t = 20s)
+    {
+        return rig::eventually([&] { return with([&] { return !sockets_closed.empty(); }); }, t);
     }
     bool wait_open(const std::string& nsp, std::chrono::milliseconds t = 20s)
     {
@@ -413,22 +422,13 @@ TEST(RawPeer, NamespaceWithoutAnswerClosesItself)
     NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
                             "},{\"text\":\"40\"}]}");
     sio::client c(peer.url());
-    std::mutex mutex;
-    std::vector<std::string> closed;
-    c.set_socket_close_listener([&](const std::string& nsp) {
-        std::lock_guard<std::mutex> lock(mutex);
-        closed.push_back(nsp);
-    });
+    Probe probe;
+    probe.attach(c);
     auto room = c.socket("/room");
     c.connect(std::map<std::string, std::string>{});
     ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == "40/room"; }));
-    ASSERT_TRUE(rig::eventually(
-        [&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            return !closed.empty();
-        },
-        40s));
-    EXPECT_EQ(closed, std::vector<std::string>{"/room"});
+    ASSERT_TRUE(probe.wait_socket_closed(40s));
+    EXPECT_EQ(probe.with([&] { return probe.sockets_closed; }), std::vector<std::string>{"/room"});
     EXPECT_NE(c.socket("/room"), room);
     EXPECT_EQ(peer.count("close"), 0u);
     c.sync_close();
@@ -443,22 +443,13 @@ TEST(RawPeer, ClosedNamespaceGoesWithoutTheServersAnswer)
     sio::client c(peer.url());
     Probe probe;
     probe.attach(c);
-    std::mutex mutex;
-    std::vector<std::string> closed;
-    c.set_socket_close_listener([&](const std::string& nsp) {
-        std::lock_guard<std::mutex> lock(mutex);
-        closed.push_back(nsp);
-    });
     auto room = c.socket("/room");
     c.connect(std::map<std::string, std::string>{});
     ASSERT_TRUE(probe.wait_open("/room"));
     room->close();
     ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == "41/room"; }));
-    ASSERT_TRUE(rig::eventually([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !closed.empty();
-    }));
-    EXPECT_EQ(closed, std::vector<std::string>{"/room"});
+    ASSERT_TRUE(probe.wait_socket_closed());
+    EXPECT_EQ(probe.with([&] { return probe.sockets_closed; }), std::vector<std::string>{"/room"});
     EXPECT_NE(c.socket("/room"), room);
     EXPECT_EQ(peer.count("close"), 0u);
     c.sync_close();

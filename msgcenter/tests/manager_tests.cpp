@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "rig.h"
 #include "siomanager.h"
+#include "utf8.h"
 #include "vr365.h"
 #include "vrcloudcomm.h"
 
@@ -68,28 +69,7 @@ CString wide(const std::string& s)
 // with the texts here on both systems.
 std::string narrow(const std::wstring& w)
 {
-    std::string out;
-    for (size_t i = 0; i < w.size(); ++i) {
-        auto c = static_cast<uint32_t>(w[i]);
-        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < w.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(w[++i]) - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return vrcloud::narrow_utf8(w.c_str());
 }
 
 // The query keys in the order they reached the server, after "t".

@@ -111,6 +111,18 @@ std::vector<Event> NodeRig::events(const std::string& name)
     return out;
 }
 
+void write_all(const std::string& bytes, const std::function<long(const char*, size_t)>& send)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        long n = send(p, left);
+        if (n <= 0) throw std::runtime_error("the test server is gone");
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
 std::string json_quote(const std::string& text)
 {
     rapidjson::StringBuffer buffer;

@@ -74,6 +74,10 @@ private:
     bool m_eof = false;
 };
 
+// Sends all of `bytes` through `send`, which answers how many it took (0
+// or less when the peer is gone).
+void write_all(const std::string& bytes, const std::function<long(const char*, size_t)>& send);
+
 // The peer of MODE with its options, started on this system's way.
 std::unique_ptr<NodeRig::Channel> start_peer(const std::string& mode, const std::string& options_json);
 

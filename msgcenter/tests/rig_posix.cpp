@@ -52,14 +52,7 @@ public:
 
     void write(const std::string& bytes) override
     {
-        const char* p = bytes.data();
-        size_t left = bytes.size();
-        while (left > 0) {
-            ssize_t n = ::write(m_stdin, p, left);
-            if (n <= 0) throw std::runtime_error("the test server is gone");
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+        write_all(bytes, [this](const char* p, size_t n) { return static_cast<long>(::write(m_stdin, p, n)); });
     }
 
     size_t read(char* buffer, size_t size) override

@@ -60,14 +60,9 @@ public:
 
     void write(const std::string& bytes) override
     {
-        const char* p = bytes.data();
-        size_t left = bytes.size();
-        while (left > 0) {
-            int n = ::send(m_socket, p, static_cast<int>(left), 0);
-            if (n <= 0) throw std::runtime_error("the test server is gone");
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+        write_all(bytes, [this](const char* p, size_t n) {
+            return static_cast<long>(::send(m_socket, p, static_cast<int>(n), 0));
+        });
     }
 
     size_t read(char* buffer, size_t size) override
