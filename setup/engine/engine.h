@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "setup_ini.h"
 #include "setup_state.h"
 
 // ---- worker and page messages ----
@@ -81,6 +82,10 @@ bool GetCommonProgramsFolder(std::wstring& out);
 bool GetCommonFilesFolder(std::wstring& out);
 std::wstring Get3DMouseConfigDir();
 bool Install3DMouseConfig();
+// The longest install folder the program takes, on every road: the longest
+// name the install composes below it (the 3D mouse settings file, 58
+// characters) must still fit a path of kPathChars.
+constexpr size_t kMaxTargetDirChars = 200;
 // A folder the user typed or passed: absolute, on a drive, no invalid
 // characters, short enough for the program's buffers. 0 when it is fine,
 // else the text id of the complaint (2027 or 2028).
@@ -125,6 +130,12 @@ public:
 // The worker's run on the calling thread (what WM_INSTALL_START starts).
 void RunInstallWorker(HWND page);
 std::wstring PackageItemPath(const std::wstring& item, const std::wstring& setupFolder);
+// The module files of the interface package (the options page's showFlag 4):
+// the package counts as installed when one of them is in the install folder,
+// and a modify run that deselects it deletes them.
+inline constexpr const wchar_t* kInterfaceModuleFiles[] = {
+    L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
+    L"VrTzStruct.vrx", L"VrAecBase.dll", L"VrAecObj.dll", L"VrAecUtil.dll", L"VrAecRes.dll"};
 
 // ---- command line ----
 using CommandLineMap = std::map<std::wstring, std::wstring>;
