@@ -38,3 +38,26 @@ function(vr_test_environment test)
       ENVIRONMENT "WINEPREFIX=${VR_WINEPREFIX};WINEDEBUG=-all")
   endif()
 endfunction()
+
+# The Unicode build of a Windows target: the wide-character API, and for a
+# program the wide entry point (wmain or wWinMain).
+function(vr_win32_unicode target)
+  target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -municode)
+  endif()
+endfunction()
+
+# A Windows program in its Unicode build. GUI makes it a windowed program
+# (wWinMain, no console); without it the program is a console one (wmain).
+#   vr_add_win32_program(name [GUI] sources...)
+function(vr_add_win32_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "GUI" "" "")
+  if(arg_GUI)
+    add_executable(${target} WIN32 ${arg_UNPARSED_ARGUMENTS})
+  else()
+    add_executable(${target} ${arg_UNPARSED_ARGUMENTS})
+  endif()
+  vr_win32_unicode(${target})
+endfunction()

@@ -1,4 +1,4 @@
-#include "../engine/app.h"
+#include "app/setup_app.h"
 
 // The single application object; all the program's work runs in its start-up.
 CVorlInstallerApp theApp;

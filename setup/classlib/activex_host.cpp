@@ -1,4 +1,4 @@
-#include "activex_host.h"
+#include "classlib/activex_host.h"
 
 #include <exdispid.h>
 

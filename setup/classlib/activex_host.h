@@ -9,7 +9,7 @@
 // the code uses, and the site takes that placeholder's place, id and size.
 #pragma once
 
-#include "classlib.h"
+#include "classlib/classlib.h"
 
 #include <ole2.h>
 #include <exdisp.h>

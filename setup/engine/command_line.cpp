@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "engine/engine.h"
 
 void SplitCommandLine(std::wstring text, wchar_t separator, std::vector<std::wstring>& list)
 {

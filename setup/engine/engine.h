@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "setup_ini.h"
-#include "setup_state.h"
+#include "engine/setup_ini.h"
+#include "engine/setup_state.h"
 
 // ---- worker and page messages ----
 constexpr UINT WM_INSTALL_BEGIN = 1124;
@@ -26,7 +26,19 @@ constexpr int PROMPT_OK_CANCEL = 0;
 constexpr int PROMPT_CONFIRM = 1;
 constexpr int PROMPT_OK_ONLY = 2;
 
-// ---- prompts (the prompt box lives in setup/ui) ----
+// ---- prompts and the uninstall splash ----
+// The engine shows these windows but does not own them: the program installs
+// them at start-up (InstallSetupWindows() in ui/). A program without them,
+// like a silent run, answers every prompt unattended and shows no splash.
+struct EngineWindows {
+    // Shows the prompt box and returns its DoModal result; `outcome` takes the
+    // retry question's answer (see ShowRetryPrompt).
+    int (*prompt)(int kind, const std::wstring& text, HWND page, bool retry, int* outcome) = nullptr;
+    // Shows (true) or takes down (false) the splash over the uninstall steps.
+    void (*uninstallSplash)(bool show) = nullptr;
+};
+void SetEngineWindows(const EngineWindows& windows);
+const EngineWindows& InstalledEngineWindows();
 int ShowPrompt(int kind, const std::wstring& text);
 int PromptFromWorker(int kind, const std::wstring& text, HWND page);
 // The running-product question: 0 Cancel, 1 Force closed, 2 Retry, -1 not shown.
@@ -203,18 +215,3 @@ bool ParseAdSettingResponse(const std::wstring& text, std::vector<AdSetting>& li
 // is not a web address.
 std::wstring BuildInfoPageAddress(const std::wstring& targetUrl, const std::wstring& language,
                                   const std::wstring& version);
-
-// ---- pages: provided by the wizard; the engine only follows their results ----
-class CPageHost {
-public:
-    virtual ~CPageHost() = default;
-    virtual int Welcome() = 0;   // 1018 Install, 1017 Options, 1038 licence, else cancelled
-    virtual int Options() = 0;   // 1000 Back, 1001 Next, 1038 licence, else cancelled
-    virtual int License() = 0;   // 1001 Next, 1000 Back, else cancelled
-    virtual int Progress() = 0;  // 1 finished, else not
-    virtual int Finish() = 0;
-    virtual int Maintenance(int& choice) = 0;  // 1 OK with choice 0 modify, 1 repair, 2 uninstall
-    virtual void ShowInformationPage(const std::wstring& address) = 0;
-};
-// Supplied by the program that links the engine.
-CPageHost& PageHost();

@@ -1,5 +1,5 @@
-#include "engine.h"
-#include "texts.h"
+#include "engine/engine.h"
+#include "engine/texts.h"
 
 #include <msi.h>
 

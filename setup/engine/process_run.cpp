@@ -1,6 +1,6 @@
-#include "process_run.h"
+#include "engine/process_run.h"
 
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <vector>
 

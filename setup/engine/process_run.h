@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 // Starts the program and waits for its end without a time limit. A command
 // line that does not fit the buffer is refused (false) instead of being cut

@@ -1,5 +1,5 @@
-#include "engine.h"
-#include "texts.h"
+#include "engine/engine.h"
+#include "engine/texts.h"
 
 namespace {
 void SetString(HKEY key, const wchar_t* name, const std::wstring& value)

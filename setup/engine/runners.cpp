@@ -1,6 +1,6 @@
-#include "engine.h"
-#include "process_run.h"
-#include "texts.h"
+#include "engine/engine.h"
+#include "engine/process_run.h"
+#include "engine/texts.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "engine.h"
+#include "engine/engine.h"
 
 namespace {
 std::wstring g_stepFailure;
 bool g_unattended = false;
+EngineWindows g_windows;
 }  // namespace
 
 void SetUnattended(bool unattended)
@@ -23,6 +24,43 @@ int UnattendedAnswer(int kind, const std::wstring& text, bool retry, int* outcom
                   ReplaceAll(text, L"\n", L" "));
     if (outcome) *outcome = 0;  // the retry question's Cancel
     return question ? IDCANCEL : IDOK;
+}
+
+void SetEngineWindows(const EngineWindows& windows)
+{
+    g_windows = windows;
+}
+const EngineWindows& InstalledEngineWindows()
+{
+    return g_windows;
+}
+
+namespace {
+int RunPrompt(int kind, const std::wstring& text, HWND page, bool retry, int* outcome)
+{
+    if (Unattended() || !g_windows.prompt) return UnattendedAnswer(kind, text, retry, outcome);
+    return g_windows.prompt(kind, text, page, retry, outcome);
+}
+}  // namespace
+
+int ShowPrompt(int kind, const std::wstring& text)
+{
+    return RunPrompt(kind, text, nullptr, false, nullptr);
+}
+
+int PromptFromWorker(int kind, const std::wstring& text, HWND page)
+{
+    if (page) PostMessageW(page, WM_PROMPT_OPENED, 0, 0);
+    int result = RunPrompt(kind, text, page, false, nullptr);
+    if (page) PostMessageW(page, WM_PROMPT_CLOSED, 0, 0);
+    return result;
+}
+
+int ShowRetryPrompt(const std::wstring& text)
+{
+    int outcome = -1;
+    RunPrompt(PROMPT_OK_CANCEL, text, nullptr, true, &outcome);
+    return outcome;
 }
 
 void SetStepFailure(const std::wstring& reason)

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 class CResString {
 public:

@@ -1,7 +1,6 @@
-#include "../ui/png_background.h"
-#include "engine.h"
-#include "process_run.h"
-#include "texts.h"
+#include "engine/engine.h"
+#include "engine/process_run.h"
+#include "engine/texts.h"
 
 #include <sddl.h>
 
@@ -94,8 +93,8 @@ int UninstallProduct()
     CloseHelperProcesses(true);
     if (classlib::CWinApp* app = classlib::AfxGetApp(); app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
         ShowWindow(app->m_pMainWnd->m_hWnd, SW_HIDE);
-    CPngTransparentWndDlg splash(nullptr);
-    splash.Create(IDD_PROMPT_BACKGROUND, nullptr);
+    auto splash = InstalledEngineWindows().uninstallSplash;
+    if (splash) splash(true);
 
     // Copy first: when the uninstaller cannot be handed its files, the
     // product must stay registered and installed.
@@ -103,14 +102,14 @@ int UninstallProduct()
     std::wstring folder =
         StageUninstaller(dir + L"\\VUninstall", dir + L"\\install.log", dir + L"\\Tamberlin.dll");
     if (folder.empty()) {
-        splash.DestroyWindow();
+        if (splash) splash(false);
         return 0;
     }
     if (!RunAndWait(dir + L"\\vorl.exe", L" -UnRegserver -nologo")) ShowRegisterFailed(L"vorl.exe", nullptr);
     std::wstring msiexec = SystemFolder() + L"\\msiexec.exe";
     StartAndWait(msiexec.c_str(), L"msiexec  -x {4857ED05-6ACC-4278-9C29-AFD0FA7A3329} -q", kPathChars,
                  false);
-    splash.DestroyWindow();
+    if (splash) splash(false);
     return StartUninstaller(folder, L"/norestart");
 }
 

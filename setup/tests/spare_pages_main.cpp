@@ -11,10 +11,11 @@
 // It reads Setup.ini beside it and the installed copy as the setup program
 // does, runs the page modally and ends with the page's result. What the page
 // left in the setup state goes to the trace file VORL_TRACE.
-#include "../engine/engine.h"
-#include "../engine/texts.h"
-#include "../ui/pages/page_host.h"
-#include "../ui/spare_pages.h"
+#include "engine/engine.h"
+#include "engine/texts.h"
+#include "ui/pages/page_host.h"
+#include "ui/prompt_box.h"
+#include "ui/spare_pages.h"
 
 #include <commctrl.h>
 #include <objidl.h>
@@ -87,6 +88,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    InstallSetupWindows();
     SetupState.resourceModule = LoadResourceLibrary();
     classlib::AfxSetResourceHandle(SetupState.resourceModule);
     ULONG_PTR token = 0;

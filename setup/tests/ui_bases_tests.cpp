@@ -1,16 +1,16 @@
 // Tests of the skinned dialog bases and the bitmap classes, run as a Windows
 // program under Wine and Xvfb. The bitmaps and templates are this program's
 // own resources (ui_bases_tests.rc).
-#include "../engine/engine.h"
-#include "../ui/dialog_bases.h"
-#include "../ui/skin.h"
-#include "../ui/spare_pages.h"
+#include "engine/engine.h"
+#include "ui/dialog_bases.h"
+#include "ui/skin.h"
+#include "ui/spare_pages.h"
 
 #include <commctrl.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
-#include "test_surface.h"
+#include "tests/test_surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Tests of the information page and the HTML page dialog under Wine: the
 // rules that decide what they do, and the real dialogs opened from the
 // resource library and worked through their message loop.
-#include "../engine/engine.h"
-#include "../engine/texts.h"
-#include "../ui/browser_dialogs.h"
+#include "engine/engine.h"
+#include "engine/texts.h"
+#include "ui/browser_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "modal_work.h"
+#include "tests/modal_work.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // shows, the fit geometry, display scaling, the check box's click, and the
 // small drawing rules (bitmaps in rectangles, the privacy link's underline).
 // Images come from this program's own resources: each a plain colour.
-#include "test_surface.h"
+#include "tests/test_surface.h"
 
 #include <gtest/gtest.h>
 

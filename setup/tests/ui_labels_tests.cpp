@@ -2,15 +2,15 @@
 // control, checked by painting them into memory and by their geometry. Runs
 // under Wine with a display: the controls are real windows on a hidden
 // parent.
-#include "../engine/engine.h"
-#include "../ui/controls/hyperlink.h"
-#include "../ui/controls/labels.h"
-#include "../ui/controls/static_progress.h"
-#include "../ui/skin.h"
+#include "engine/engine.h"
+#include "ui/controls/hyperlink.h"
+#include "ui/controls/labels.h"
+#include "ui/controls/static_progress.h"
+#include "ui/skin.h"
 
 #include <commctrl.h>
 
-#include "test_surface.h"
+#include "tests/test_surface.h"
 
 #include <gtest/gtest.h>
 

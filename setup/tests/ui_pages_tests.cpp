@@ -1,18 +1,18 @@
 // Tests of the wizard's pages opened for real from the resource library under
 // Wine and Xvfb, for what the end-to-end runs cannot see from outside the
 // setup program: a font's weight, the picture a page stands on.
-#include "../engine/engine.h"
-#include "../engine/texts.h"
-#include "../res/resource_ids.h"
-#include "../ui/pages/copy_progress_page.h"
-#include "../ui/pages/privacy_dialog.h"
+#include "engine/engine.h"
+#include "engine/texts.h"
+#include "res/resource_ids.h"
+#include "ui/pages/copy_progress_page.h"
+#include "ui/pages/privacy_dialog.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
 
 #include <gtest/gtest.h>
 
-#include "modal_work.h"
+#include "tests/modal_work.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "browser_dialogs.h"
+#include "ui/browser_dialogs.h"
 
-#include "../engine/setup_state.h"
-#include "../engine/texts.h"
+#include "engine/setup_state.h"
+#include "engine/texts.h"
 
 #include <exdispid.h>
 

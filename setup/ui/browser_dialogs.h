@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "../classlib/activex_host.h"
-#include "../res/resource_ids.h"
+#include "classlib/activex_host.h"
+#include "res/resource_ids.h"
 
 // True when the information page has reached the address that asks it to close.
 bool InformationPageShouldClose(const std::wstring& address);

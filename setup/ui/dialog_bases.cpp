@@ -1,6 +1,6 @@
-#include "dialog_bases.h"
+#include "ui/dialog_bases.h"
 
-#include "skin.h"
+#include "ui/skin.h"
 
 #include <cwchar>
 

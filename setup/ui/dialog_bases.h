@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "dib_bitmap.h"
-#include "png_background.h"
+#include "ui/dib_bitmap.h"
+#include "ui/png_background.h"
 
 constexpr int BITMAP_TILE = 0;
 constexpr int BITMAP_STRETCH = 1;

@@ -1,6 +1,6 @@
-#include "dib_bitmap.h"
+#include "ui/dib_bitmap.h"
 
-#include "../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "png_background.h"
+#include "ui/png_background.h"
 
-#include "../engine/engine.h"
-#include "../engine/texts.h"
-#include "skin.h"
+#include "engine/engine.h"
+#include "engine/texts.h"
+#include "ui/skin.h"
 
 #include <objidl.h>
 #include <gdiplus.h>

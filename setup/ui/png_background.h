@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "../classlib/classlib.h"
-#include "controls/labels.h"
-#include "../res/resource_ids.h"
+#include "classlib/classlib.h"
+#include "ui/controls/labels.h"
+#include "res/resource_ids.h"
 
 constexpr UINT WM_SET_SKIN = 1424;
 constexpr WPARAM SKIN_RESIZE = 1427;

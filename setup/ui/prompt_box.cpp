@@ -1,8 +1,9 @@
-#include "prompt_box.h"
+#include "ui/prompt_box.h"
 
-#include "../engine/engine.h"
-#include "../engine/texts.h"
-#include "skin.h"
+#include "engine/engine.h"
+#include "engine/texts.h"
+#include "ui/skin.h"
+#include "ui/png_background.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
@@ -146,11 +147,10 @@ INT_PTR CArcTipDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
 
 namespace {
 
-// The prompt on a background window of its own: the road of start-up, the
-// maintenance road and the install steps.
-int RunPrompt(int kind, const std::wstring& text, HWND page, bool retry, int* outcome)
+// Runs the prompt box over a background of its own. The engine's prompt
+// functions come here once the program installed the box.
+int RunPromptBox(int kind, const std::wstring& text, HWND page, bool retry, int* outcome)
 {
-    if (Unattended()) return UnattendedAnswer(kind, text, retry, outcome);
     CVrPngTipBKDlg background(nullptr);
     CArcTipDialog box(&background);
     box.SetMessage(kind, text);
@@ -168,24 +168,24 @@ int RunPrompt(int kind, const std::wstring& text, HWND page, bool retry, int* ou
     return static_cast<int>(result);
 }
 
+void ShowUninstallSplash(bool show)
+{
+    static std::unique_ptr<CPngTransparentWndDlg> splash;
+    if (show) {
+        splash = std::make_unique<CPngTransparentWndDlg>(nullptr);
+        splash->Create(IDD_PROMPT_BACKGROUND, nullptr);
+    } else if (splash) {
+        splash->DestroyWindow();
+        splash.reset();
+    }
+}
+
 }  // namespace
 
-int ShowPrompt(int kind, const std::wstring& text)
+void InstallSetupWindows()
 {
-    return RunPrompt(kind, text, nullptr, false, nullptr);
-}
-
-int PromptFromWorker(int kind, const std::wstring& text, HWND page)
-{
-    if (page) PostMessageW(page, WM_PROMPT_OPENED, 0, 0);
-    int result = RunPrompt(kind, text, page, false, nullptr);
-    if (page) PostMessageW(page, WM_PROMPT_CLOSED, 0, 0);
-    return result;
-}
-
-int ShowRetryPrompt(const std::wstring& text)
-{
-    int outcome = -1;
-    RunPrompt(PROMPT_OK_CANCEL, text, nullptr, true, &outcome);
-    return outcome;
+    EngineWindows windows;
+    windows.prompt = &RunPromptBox;
+    windows.uninstallSplash = &ShowUninstallSplash;
+    SetEngineWindows(windows);
 }

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "dialog_bases.h"
-#include "controls/static_progress.h"
-#include "controls/buttons.h"
+#include "ui/dialog_bases.h"
+#include "ui/controls/static_progress.h"
+#include "ui/controls/buttons.h"
 
 class CArcTipDialog : public CArcBitmapDialog {
 public:
@@ -31,3 +31,7 @@ private:
     CVorlStatic m_stcText;
     CPngButton m_btnImage, m_btnForceClose, m_btnOK, m_btnCancel;
 };
+
+// Hands the engine its prompt box and uninstall splash; a program that shows
+// windows calls this at start-up.
+void InstallSetupWindows();

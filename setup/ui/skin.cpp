@@ -1,6 +1,6 @@
-#include "skin.h"
+#include "ui/skin.h"
 
-#include "../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 #include <objidl.h>
 #include <gdiplus.h>

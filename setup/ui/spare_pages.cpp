@@ -1,7 +1,7 @@
-#include "spare_pages.h"
+#include "ui/spare_pages.h"
 
-#include "../engine/texts.h"
-#include "pages/folder_choice.h"
+#include "engine/texts.h"
+#include "ui/pages/folder_choice.h"
 
 #include <algorithm>
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "../engine/engine.h"
-#include "controls/buttons.h"
-#include "controls/labels.h"
-#include "controls/shade_button.h"
-#include "dialog_bases.h"
+#include "engine/engine.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/labels.h"
+#include "ui/controls/shade_button.h"
+#include "ui/dialog_bases.h"
 
 // ---- rules of the pages that do not need a window ----
 

@@ -1,6 +1,6 @@
-#include "buttons.h"
+#include "ui/controls/buttons.h"
 
-#include "../skin.h"
+#include "ui/skin.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 // picture chosen by the button's state, with a caption drawn over it.
 #pragma once
 
-#include "static_progress.h"
+#include "ui/controls/static_progress.h"
 
 #include <string>
 
-#include "../../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 // Draws the picture into r on a white ground: stretched over all of r, or
 // scaled to fit with its proportions kept and centred. A bitmap without

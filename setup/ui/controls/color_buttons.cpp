@@ -1,4 +1,4 @@
-#include "color_buttons.h"
+#include "ui/controls/color_buttons.h"
 
 std::wstring CColorButton::WindowText() const
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 class CColorButton : public classlib::CButton {
 public:

@@ -1,7 +1,7 @@
-#include "hyperlink.h"
+#include "ui/controls/hyperlink.h"
 
-#include "../../engine/engine.h"
-#include "labels.h"
+#include "engine/engine.h"
+#include "ui/controls/labels.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

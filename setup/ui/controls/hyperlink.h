@@ -3,7 +3,7 @@
 // creates one.
 #pragma once
 
-#include "../../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 #include <string>
 

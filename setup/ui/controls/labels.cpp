@@ -1,6 +1,6 @@
-#include "labels.h"
+#include "ui/controls/labels.h"
 
-#include "../skin.h"
+#include "ui/skin.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // link-looking texts, CLabelPath for a folder path on one line.
 #pragma once
 
-#include "../../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 #include <string>
 

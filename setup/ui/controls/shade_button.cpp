@@ -1,7 +1,7 @@
-#include "shade_button.h"
+#include "ui/controls/shade_button.h"
 
-#include "../../res/resource_ids.h"
-#include "../skin.h"
+#include "res/resource_ids.h"
+#include "ui/skin.h"
 
 CVorlShadeButtonST::~CVorlShadeButtonST()
 {

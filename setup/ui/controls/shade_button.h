@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 class CVorlShadeButtonST : public classlib::CButton {
 public:

@@ -1,6 +1,6 @@
-#include "static_progress.h"
+#include "ui/controls/static_progress.h"
 
-#include "../skin.h"
+#include "ui/skin.h"
 
 #include <commctrl.h>
 

@@ -2,7 +2,7 @@
 // rounded gradient progress bar.
 #pragma once
 
-#include "../../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 #include <string>
 

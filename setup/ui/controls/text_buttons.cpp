@@ -1,6 +1,6 @@
-#include "text_buttons.h"
+#include "ui/controls/text_buttons.h"
 
-#include "../skin.h"
+#include "ui/skin.h"
 
 namespace {
 bool CursorInside(HWND hwnd)

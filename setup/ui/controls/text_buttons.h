@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../../classlib/classlib.h"
+#include "classlib/classlib.h"
 
 // Draws bitmap id of the current resource module into rect with pure white
 // transparent: alignment 1 centres it, 2 puts it at the right edge, any other

@@ -1,6 +1,8 @@
-#include "app.h"
+#include "app/setup_app.h"
 
-#include "texts.h"
+#include "engine/texts.h"
+#include "ui/pages/page_host.h"
+#include "ui/prompt_box.h"
 
 #include <commctrl.h>
 #include <objidl.h>
@@ -60,6 +62,7 @@ BOOL CVorlInstallerApp::InitInstance()
     // known before the first one.
     ParseCommandLine(GetCommandLineW(), m_commandLine);
     SetUnattended(SilentRoad(m_commandLine));
+    InstallSetupWindows();
 
     // System libraries come from the system folder only, never from the
     // folder the setup was started from.

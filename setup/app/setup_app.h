@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "../ui/png_background.h"
-#include "engine.h"
+#include "engine/engine.h"
+#include "ui/png_background.h"
 
 // Process exit codes: a silent run tells its caller whether it worked.
 enum SetupExitCode {
