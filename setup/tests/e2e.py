@@ -243,7 +243,7 @@ class Rig:
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
-        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK"))]
+        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK", "WHERE"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -1201,6 +1201,35 @@ class Maintenance(PageTestCase):
         trace = RIG.trace_with_uninstaller()
         self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
         self.keep_shots("uninstall")
+
+    def test_prompt_locks_the_page_until_it_closes(self):
+        self.install()
+        # A strip of Modify that the centred prompt leaves uncovered, and a
+        # free spot of the page (left of Next, below the choices) to drag it by.
+        modify_strip, look_modify = "mouse 3001 300 -32", "look 3001 300 -32"
+        drag = "drag 1 -300 40 60 40"
+        code, prompts = self.walk([
+            "wait 3050", "click 3003", "where 3050", look_modify,
+            "click 1", "prompts 1",                        # uninstall? left open
+            modify_strip, look_modify, drag, "where 3050", "shot under-prompt",
+            "answer cancel",
+            drag, "where 3050", modify_strip, look_modify,
+            "click 3003", "click 1", "prompts 2"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.answer) for p in prompts],
+                         [(UNINSTALL_QUESTION, "hold"), (UNINSTALL_QUESTION, "ok")])
+        places = [tuple(map(int, line.split("\t")[2].split(","))) for line in RIG.steps_log
+                  if line.startswith("WHERE")]
+        (x, y) = places[0]
+        self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
+        looks = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("LOOK")]
+        # Modify picked only once the prompt has gone.
+        self.assertEqual(looks[1], looks[0])
+        self.assertNotEqual(looks[2], looks[0])
+        # The uninstall that was confirmed went ahead.
+        trace = RIG.trace_with_uninstaller()
+        self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
+        self.keep_shots("locked")
 
 
 # --------------------------------------------------------------------------------------------------

@@ -271,6 +271,14 @@ INT_PTR CArcBitmapDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
             // Dragged by any free spot of the page.
             return Answer(m_hWnd, hit == HTCLIENT ? HTCAPTION : hit);
         }
+        case WM_MOUSEACTIVATE:
+            // A click on a covered page must not activate it: activation
+            // would lift the page over its prompt.
+            if (m_bPromptOpen) {
+                handled = true;
+                return Answer(m_hWnd, MA_NOACTIVATEANDEAT);
+            }
+            return 0;
         case WM_SYSCOMMAND:
             if (m_bPromptOpen && ((wParam & 0xFFF0) == SC_MOVE || wParam == 0xF012)) {
                 handled = true;
