@@ -1,7 +1,9 @@
 // Unit tests of the engine's pure rules, run as a Windows program under Wine.
 #include "../engine/engine.h"
 #include "../engine/texts.h"
-#include "../ui/pages.h"
+#include "../ui/browser_dialogs.h"
+#include "../ui/pages/copy_progress_page.h"
+#include "../ui/pages/folder_choice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
