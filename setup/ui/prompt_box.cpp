@@ -14,6 +14,9 @@ CArcTipDialog::CArcTipDialog(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PROM
 
 CArcTipDialog::~CArcTipDialog()
 {
+    // Enabled before the background goes, so that the page takes the
+    // activation back from it.
+    if (m_hDisabledPage) EnableWindow(m_hDisabledPage, TRUE);
     if (m_pOwnedBackground) {
         if (m_pOwnedBackground->m_hWnd) SendMessageW(m_pOwnedBackground->m_hWnd, WM_CLOSE, 0, 0);
         m_pOwnedBackground.reset();
@@ -47,6 +50,11 @@ void CArcTipDialog::AttachBackground(CBitmapDialog* page, std::unique_ptr<CVrPng
     if (arcPage) {
         m_pOwnerPage = arcPage;
         arcPage->m_bPromptOpen = true;
+    } else if (page->m_hWnd && IsWindowEnabled(page->m_hWnd)) {
+        // A page without the covered flag would still take clicks under the
+        // box: it is disabled while the box is open.
+        EnableWindow(page->m_hWnd, FALSE);
+        m_hDisabledPage = page->m_hWnd;
     }
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     bool m_bCounted = false;
+    HWND m_hDisabledPage = nullptr;
     CVorlStatic m_stcTitle;
     CVorlStatic m_stcText;
     CPngButton m_btnImage, m_btnForceClose, m_btnOK, m_btnCancel;
