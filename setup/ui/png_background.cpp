@@ -54,6 +54,29 @@ void UpdateLayeredSurface(HWND hwnd, POINT position, int width, int height, Pain
 }
 }  // namespace
 
+void PaintMinimisedIcon(HWND hwnd, HDC dc, HICON icon)
+{
+    SendMessageW(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, icon);
+}
+
+namespace {
+// A minimised window shows its icon; false (nothing painted) otherwise.
+bool PaintIfMinimised(HWND hwnd, HICON icon)
+{
+    if (!IsIconic(hwnd)) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    PaintMinimisedIcon(hwnd, dc, icon);
+    EndPaint(hwnd, &ps);
+    return true;
+}
+}  // namespace
+
 int CVrPngBkDlg::DrawPng(UINT id, int width, int height)
 {
     m_nImageId = id;
@@ -98,8 +121,19 @@ INT_PTR CVrPngBkDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
         SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
         return TRUE;
     }
-    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_hOwner)
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_hOwner && IsWindow(m_hOwner)) {
+        // The page decides: it asks first and ends the road when the user
+        // agrees. Closing the background as well would leave a page whose
+        // user said no without its body.
         SendMessageW(m_hOwner, WM_CLOSE, 0, 0);
+        handled = true;
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
+        return TRUE;
+    }
+    if (msg == WM_PAINT && PaintIfMinimised(m_hWnd, m_hIcon)) {
+        handled = true;
+        return TRUE;
+    }
     if (msg == WM_QUERYDRAGICON) {
         handled = true;
         return reinterpret_cast<INT_PTR>(m_hIcon);
@@ -138,13 +172,33 @@ BOOL CVorlInitUninstallDlg::OnInitDialog()
     return TRUE;
 }
 
+CPngTransparentWndDlg::CPngTransparentWndDlg(classlib::CWnd* parent) : CDialog(IDD_PROMPT_BACKGROUND, parent)
+{
+    m_hIcon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+}
+
 CPngTransparentWndDlg::~CPngTransparentWndDlg()
 {
     if (m_pSplash) m_pSplash->DestroyWindow();
 }
 
+INT_PTR CPngTransparentWndDlg::OnMessage(UINT msg, WPARAM, LPARAM, bool& handled)
+{
+    if (msg == WM_PAINT && PaintIfMinimised(m_hWnd, m_hIcon)) {
+        handled = true;
+        return TRUE;
+    }
+    if (msg == WM_QUERYDRAGICON) {
+        handled = true;
+        return reinterpret_cast<INT_PTR>(m_hIcon);
+    }
+    return 0;
+}
+
 BOOL CPngTransparentWndDlg::OnInitDialog()
 {
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     m_pSplash = std::make_unique<CVorlInitUninstallDlg>(this);
     if (m_pSplash->Create(IDD_UNINSTALL_SPLASH, nullptr)) ShowWindow(m_pSplash->m_hWnd, SW_SHOW);
     SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) ^ WS_EX_LAYERED);
