@@ -17,7 +17,7 @@
 // A steps file (UTF-8, one step a line) works the pages as a user would; each
 // step waits until the control it names is visible on a window of the driven
 // program (prompt boxes aside):
-//   wait ID | gone ID | click ID | mouse ID [X DY] | drag ID X DY DX DDY | where ID | text ID VALUE
+//   wait ID | gone ID | shown ID | click ID | mouse ID [X DY] | drag ID X DY DX DDY | where ID | text ID VALUE
 //   | type ID VALUE | key ID enter|escape | read ID | shot NAME | look ID X DY | answer ok|cancel|force
 // "click" posts BM_CLICK (button-down and -up to a label) to the control;
 // "mouse" puts the cursor on the control's middle (or X pixels from its left
@@ -31,7 +31,8 @@
 // FOLDER\NAME.bmp; every prompt is saved as prompt-N.bmp before it is answered.
 // "look" records the colour on the screen at X pixels from the control's left
 // edge and DY from its middle height: what a user sees of an owner-drawn
-// control's state (its check mark, its face), which no message can ask.
+// control's state (its check mark, its face), which no message can ask;
+// "shown" records, without waiting, whether the control is visible.
 //
 // The answer "hold" leaves its prompt open: the steps go on under it (a user
 // reaching past the prompt for the page), until "answer" clicks the held
@@ -308,6 +309,9 @@ bool RunStep()
         ClickAnswer(g_held, step.value);
         g_held = nullptr;
         Sleep(700);  // time for the page to take over again
+    } else if (step.verb == L"shown") {
+        Sleep(300);
+        Log(L"SHOWN\t" + std::to_wstring(step.id) + L"\t" + (VisibleControl(step.id) ? L"1" : L"0"));
     } else if (step.verb == L"gone") {
         if (VisibleControl(step.id)) return false;
     } else if (step.verb == L"prompts") {

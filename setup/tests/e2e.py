@@ -243,7 +243,7 @@ class Rig:
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
-        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK", "WHERE"))]
+        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK", "WHERE", "SHOWN"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -1103,6 +1103,26 @@ class Wizard(PageTestCase):
         self.assertEqual(RIG.trace(), [])
         self.assertCountEqual(self.keep_shots("after-prompt"),
                               ["after-prompt", "prompt-1", "prompt-2", "prompt-3"])
+
+    def test_exit_prompt_locks_the_page_until_it_closes(self):
+        RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        agreement = "look 1037 3 -5"
+        code, prompts = self.walk([
+            "wait 1018", agreement,
+            "click 2", "prompts 1",                        # exit? left open
+            "mouse 1037", "mouse 1017", agreement, "shown 3003", "shot under-prompt",
+            "answer cancel",
+            "mouse 1037", agreement, "mouse 1017", "shown 3003",
+            "click 2"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
+        looks = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("LOOK")]
+        unticked, ticked = "255,255,255", "22,93,255"
+        self.assertEqual(looks, [unticked, unticked, ticked])
+        # Options opened the package list only once the prompt had gone.
+        shown = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("SHOWN")]
+        self.assertEqual(shown, ["0", "1"])
+        self.keep_shots("welcome-locked")
 
     def test_exit_asks_first_and_leaves_nothing(self):
         RIG.make_dist()
