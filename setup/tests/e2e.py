@@ -1222,6 +1222,30 @@ class Maintenance(PageTestCase):
         self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
         self.keep_shots("uninstall")
 
+    def test_exit_prompt_locks_the_options_page_until_it_closes(self):
+        self.install(ini=WIZARD_INI.replace("check=1\nshow=1", "check=1\nshow=1\nshowFlag=1", 1).format(
+            target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        extras, drag = "look 3003 3 -5", "drag 1001 -300 40 60 40"
+        code, prompts = self.walk([
+            "wait 3050", "click 3001", "click 1",
+            "wait 1000", extras, "where 1000",
+            "click 2", "prompts 1",                        # exit? left open
+            "mouse 3003 5 0", extras, drag, "where 1000", "shot options-under-prompt",
+            "answer cancel",
+            "mouse 3003 5 0", extras, drag, "where 1000",
+            "click 2"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
+        looks = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("LOOK")]
+        unticked, ticked = "255,255,255", "22,93,255"
+        self.assertEqual(looks, [unticked, unticked, ticked])
+        places = [tuple(map(int, line.split("\t")[2].split(","))) for line in RIG.steps_log
+                  if line.startswith("WHERE")]
+        (x, y) = places[0]
+        self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
+        self.assertEqual(RIG.trace(), [])
+        self.keep_shots("options-locked")
+
     def test_prompt_locks_the_page_until_it_closes(self):
         self.install()
         # A strip of Modify that the centred prompt leaves uncovered, and a
@@ -1234,7 +1258,7 @@ class Maintenance(PageTestCase):
             modify_strip, look_modify, drag, "where 3050", "shot under-prompt",
             "answer cancel",
             drag, "where 3050", modify_strip, look_modify,
-            "click 3003", "click 1", "prompts 2"], answers=["hold", "ok"])
+            "click 3003", "click 1"], answers=["hold", "ok"])
         self.assertEqual(code, 0)
         self.assertEqual([(p.text, p.answer) for p in prompts],
                          [(UNINSTALL_QUESTION, "hold"), (UNINSTALL_QUESTION, "ok")])
