@@ -974,6 +974,15 @@ class PageTestCase(SetupTestCase):
                 shutil.copy(bmp, out / f"{prefix}-{bmp.stem}.bmp")
         return [bmp.stem for bmp in shots]
 
+    @staticmethod
+    def logged(kind):
+        """What the steps of a kind (LOOK, WHERE, SHOWN) recorded, in order."""
+        return [line.split("\t")[2] for line in RIG.steps_log if line.startswith(kind + "\t")]
+
+    def places(self):
+        """The screen positions that the where steps recorded."""
+        return [tuple(map(int, value.split(","))) for value in self.logged("WHERE")]
+
     def walk(self, steps, answers=()):
         code, prompts = RIG.drive(setup(), answers=answers, steps=steps, timeout=150)
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log + [p.text for p in prompts]))
@@ -1116,12 +1125,10 @@ class Wizard(PageTestCase):
             "click 2"], answers=["hold", "ok"])
         self.assertEqual(code, 0)
         self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
-        looks = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("LOOK")]
         unticked, ticked = "255,255,255", "22,93,255"
-        self.assertEqual(looks, [unticked, unticked, ticked])
+        self.assertEqual(self.logged("LOOK"), [unticked, unticked, ticked])
         # Options opened the package list only once the prompt had gone.
-        shown = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("SHOWN")]
-        self.assertEqual(shown, ["0", "1"])
+        self.assertEqual(self.logged("SHOWN"), ["0", "1"])
         self.keep_shots("welcome-locked")
 
     def test_exit_asks_first_and_leaves_nothing(self):
@@ -1236,11 +1243,9 @@ class Maintenance(PageTestCase):
             "click 2"], answers=["hold", "ok"])
         self.assertEqual(code, 0)
         self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
-        looks = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("LOOK")]
         unticked, ticked = "255,255,255", "22,93,255"
-        self.assertEqual(looks, [unticked, unticked, ticked])
-        places = [tuple(map(int, line.split("\t")[2].split(","))) for line in RIG.steps_log
-                  if line.startswith("WHERE")]
+        self.assertEqual(self.logged("LOOK"), [unticked, unticked, ticked])
+        places = self.places()
         (x, y) = places[0]
         self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
         self.assertEqual(RIG.trace(), [])
@@ -1262,11 +1267,10 @@ class Maintenance(PageTestCase):
         self.assertEqual(code, 0)
         self.assertEqual([(p.text, p.answer) for p in prompts],
                          [(UNINSTALL_QUESTION, "hold"), (UNINSTALL_QUESTION, "ok")])
-        places = [tuple(map(int, line.split("\t")[2].split(","))) for line in RIG.steps_log
-                  if line.startswith("WHERE")]
+        places = self.places()
         (x, y) = places[0]
         self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
-        looks = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("LOOK")]
+        looks = self.logged("LOOK")
         # Modify picked only once the prompt has gone.
         self.assertEqual(looks[1], looks[0])
         self.assertNotEqual(looks[2], looks[0])

@@ -36,6 +36,15 @@ void CenterOnOwner(HWND hwnd)
                  SWP_NOSIZE | SWP_NOZORDER);
 }
 
+// What both skinned families do first: no caption, centred, no menu.
+void StripCaptionAndCentre(HWND hwnd)
+{
+    SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~WS_CAPTION);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    CenterOnOwner(hwnd);
+    SetMenu(hwnd, nullptr);
+}
+
 // A bitmap resource stretched with halftone smoothing to width x height, in
 // the format of the reference DC; nullptr when it does not load or has no
 // pixels.
@@ -210,10 +219,7 @@ void CArcBitmapDialog::AttachToBackground(CVrPngBkDlg* background)
 
 BOOL CArcBitmapDialog::OnInitDialog()
 {
-    SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~WS_CAPTION);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    CenterOnOwner(m_hWnd);
-    SetMenu(m_hWnd, nullptr);
+    StripCaptionAndCentre(m_hWnd);
     if (m_bOwnBrush) DeleteObject(m_brush);
     m_brush = CreateSolidBrush(m_crKey);
     m_bOwnBrush = true;
@@ -439,10 +445,7 @@ CVrDialog::~CVrDialog()
 
 BOOL CVrDialog::OnInitDialog()
 {
-    SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~WS_CAPTION);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    CenterOnOwner(m_hWnd);
-    SetMenu(m_hWnd, nullptr);
+    StripCaptionAndCentre(m_hWnd);
     if (m_brush) DeleteObject(m_brush);
     m_brush = CreateSolidBrush(RGB(255, 255, 255));
     return TRUE;

@@ -65,15 +65,21 @@ void PaintMinimisedIcon(HWND hwnd, HDC dc, HICON icon)
 }
 
 namespace {
-// A minimised window shows its icon; false (nothing painted) otherwise.
-bool PaintIfMinimised(HWND hwnd, HICON icon)
+// The icon messages of the skin's windows: a minimised window paints its
+// icon, and dragging it shows the same icon.
+INT_PTR OnIconMessage(HWND hwnd, HICON icon, UINT msg, bool& handled)
 {
-    if (!IsIconic(hwnd)) return false;
+    if (msg == WM_QUERYDRAGICON) {
+        handled = true;
+        return reinterpret_cast<INT_PTR>(icon);
+    }
+    if (msg != WM_PAINT || !IsIconic(hwnd)) return 0;
+    handled = true;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     PaintMinimisedIcon(hwnd, dc, icon);
     EndPaint(hwnd, &ps);
-    return true;
+    return TRUE;
 }
 }  // namespace
 
@@ -130,15 +136,7 @@ INT_PTR CVrPngBkDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
         SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
         return TRUE;
     }
-    if (msg == WM_PAINT && PaintIfMinimised(m_hWnd, m_hIcon)) {
-        handled = true;
-        return TRUE;
-    }
-    if (msg == WM_QUERYDRAGICON) {
-        handled = true;
-        return reinterpret_cast<INT_PTR>(m_hIcon);
-    }
-    return 0;
+    return OnIconMessage(m_hWnd, m_hIcon, msg, handled);
 }
 
 BOOL CVrPngTipBKDlg::OnInitDialog()
@@ -184,15 +182,7 @@ CPngTransparentWndDlg::~CPngTransparentWndDlg()
 
 INT_PTR CPngTransparentWndDlg::OnMessage(UINT msg, WPARAM, LPARAM, bool& handled)
 {
-    if (msg == WM_PAINT && PaintIfMinimised(m_hWnd, m_hIcon)) {
-        handled = true;
-        return TRUE;
-    }
-    if (msg == WM_QUERYDRAGICON) {
-        handled = true;
-        return reinterpret_cast<INT_PTR>(m_hIcon);
-    }
-    return 0;
+    return OnIconMessage(m_hWnd, m_hIcon, msg, handled);
 }
 
 BOOL CPngTransparentWndDlg::OnInitDialog()
