@@ -451,6 +451,21 @@ TEST_F(ArcPage, PromptOverThePageSwallowsItsClicksAndDragsUntilItCloses)
     EXPECT_EQ(covered.closeRequests, 0);
 }
 
+TEST(BitmapDialog, PlainPageUnderAPromptTakesNoInputUntilItCloses)
+{
+    // A page of the plain kind has no covered state: the box disables it.
+    BitmapPage page(kBitmap24, BITMAP_TILE);
+    HWND hwnd = page.dialog.m_hWnd;
+    bool enabledUnderPrompt = true;
+    LoopScript script({[&] {
+        enabledUnderPrompt = IsWindowEnabled(hwnd);
+        PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
+    }});
+    EXPECT_EQ(PromptOverPage(page.dialog, PROMPT_OK_CANCEL, L"covered"), IDCANCEL);
+    EXPECT_FALSE(enabledUnderPrompt);
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+}
+
 TEST_F(ArcPage, SystemMenuMoveIsRefusedUnderAPrompt)
 {
     RECT before = WindowRect(page.m_hWnd);
