@@ -11,6 +11,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include "modal_work.h"
 #include "test_surface.h"
 
 #include <gtest/gtest.h>
@@ -341,36 +342,6 @@ TEST_F(ArcPage, MovesToTheLastAppliedPlaceOrThreeBelowTheBackgroundLeaveItAlone)
     EXPECT_EQ(backgroundAt(), std::pair(405, 231));
 }
 
-// Runs a script, one step per tick of a thread timer, inside whatever modal
-// loop is running on this thread; a timer tick comes only when the messages
-// that the step before posted have been handled.
-class LoopScript {
-public:
-    explicit LoopScript(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
-    {
-        s_current = this;
-        m_timer = SetTimer(nullptr, 0, 50, &LoopScript::Tick);
-    }
-    ~LoopScript()
-    {
-        KillTimer(nullptr, m_timer);
-        s_current = nullptr;
-    }
-    size_t done() const { return m_next; }
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        LoopScript* self = s_current;
-        if (!self || self->m_next >= self->m_steps.size()) return;
-        self->m_steps[self->m_next++]();
-    }
-    static inline LoopScript* s_current = nullptr;
-    std::vector<std::function<void()>> m_steps;
-    size_t m_next = 0;
-    UINT_PTR m_timer = 0;
-};
-
 void PostClick(HWND button)
 {
     PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
@@ -415,32 +386,33 @@ TEST_F(ArcPage, PromptOverThePageSwallowsItsClicksAndDragsUntilItCloses)
     int clicksUnderPrompt = -1, promptResult = 0;
     LRESULT hitUnderPrompt = 0, hitAfter = 0;
     bool flagUnderPrompt = false;
-    LoopScript script({
+    auto corner = [&] {
+        RECT p = WindowRect(covered.m_hWnd);
+        return MAKELPARAM(p.left + 3, p.top + 3);
+    };
+    auto ok = [&] { return GetDlgItem(covered.m_hWnd, IDOK); };
+    // The first step opens the prompt from the page's loop and returns when
+    // it closes; the next two run meanwhile, in the prompt's loop.
+    modal_work::Start({
         [&] {
-            std::unique_ptr<LoopScript> inner;
-            HWND ok = GetDlgItem(covered.m_hWnd, IDOK);
-            RECT p = WindowRect(covered.m_hWnd);
-            LPARAM corner = MAKELPARAM(p.left + 3, p.top + 3);
-            inner = std::make_unique<LoopScript>(std::vector<std::function<void()>>{
-                [&, ok, corner] {
-                    flagUnderPrompt = covered.m_bPromptOpen;
-                    hitUnderPrompt = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner);
-                    PostClick(ok);
-                },
-                [&] {
-                    clicksUnderPrompt = covered.clicks;
-                    PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
-                }});
             promptResult = PromptOverPage(covered, PROMPT_OK_CANCEL, L"covered");
-            inner.reset();
-            hitAfter = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner);
+            hitAfter = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
             // Escape and F1 stay swallowed; the click ends the page.
-            PostMessageW(ok, WM_KEYDOWN, VK_ESCAPE, 0);
-            PostMessageW(ok, WM_KEYDOWN, VK_F1, 0);
-            PostClick(ok);
+            PostMessageW(ok(), WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessageW(ok(), WM_KEYDOWN, VK_F1, 0);
+            PostClick(ok());
+        },
+        [&] {
+            flagUnderPrompt = covered.m_bPromptOpen;
+            hitUnderPrompt = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
+            PostClick(ok());
+        },
+        [&] {
+            clicksUnderPrompt = covered.clicks;
+            PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
         }});
     EXPECT_EQ(covered.DoModal(), IDOK);
-    EXPECT_EQ(script.done(), 1u);
+    modal_work::Clear();
     EXPECT_EQ(promptResult, IDCANCEL);
     EXPECT_TRUE(flagUnderPrompt);
     EXPECT_EQ(hitUnderPrompt, HTNOWHERE);
@@ -457,11 +429,12 @@ TEST(BitmapDialog, PlainPageUnderAPromptTakesNoInputUntilItCloses)
     BitmapPage page(kBitmap24, BITMAP_TILE);
     HWND hwnd = page.dialog.m_hWnd;
     bool enabledUnderPrompt = true;
-    LoopScript script({[&] {
+    modal_work::Start({[&] {
         enabledUnderPrompt = IsWindowEnabled(hwnd);
         PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
     }});
     EXPECT_EQ(PromptOverPage(page.dialog, PROMPT_OK_CANCEL, L"covered"), IDCANCEL);
+    modal_work::Clear();
     EXPECT_FALSE(enabledUnderPrompt);
     EXPECT_TRUE(IsWindowEnabled(hwnd));
 }
@@ -628,12 +601,13 @@ TEST(RoundedDialog, BodyIsAWhiteRoundedRectangleAndTheWindowTakesItsShape)
 TEST(RoundedDialog, EscapeAndEnterDoNotEndTheDialogEx)
 {
     CVrDialogEx dialog(kRoundedWindow, nullptr);
-    LoopScript script({[&] {
+    modal_work::Start({[&] {
                            PostMessageW(dialog.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
                            PostMessageW(dialog.m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
                        },
                        [&] { dialog.EndDialog(42); }});
     EXPECT_EQ(dialog.DoModal(), 42);
+    modal_work::Clear();
 }
 
 TEST(RoundedDialog, BitmapDialogPaintsTheStretchedBitmapOrRefusesAMissingOne)
