@@ -19,7 +19,7 @@
 // program (prompt boxes aside):
 //   wait ID | gone ID | shown ID | click ID | mouse ID [X DY] | drag ID X DY DX DDY | text ID VALUE
 //   | type ID VALUE | key ID enter|escape | read ID | shot NAME | look ID X DY | place ID | corner ID N
-//   | style ID | answer ok|cancel|force
+//   | style ID | edge ID X Y | sysclose ID | answer ok|cancel|force
 // "click" posts BM_CLICK (button-down and -up to a label) to the control;
 // "mouse" puts the cursor on the control's middle (or X pixels from its left
 // edge and DY from its middle height) and clicks through the mouse input
@@ -32,7 +32,10 @@
 // "look" records the colour on the screen at X pixels from the control's left
 // edge and DY from its middle height: what a user sees of an owner-drawn
 // control's state (its check mark, its face), which no message can ask;
-// "shown" records, without waiting, whether the control is visible.
+// "shown" records, without waiting, whether the control is visible; "edge"
+// records as "look" does the colour X, Y pixels from the top-left corner of
+// the window that holds the control (negative: around it). "sysclose" sends
+// the window that owns the page the close command, as the taskbar does.
 // "place" records the control's rectangle in its parent's client area (a
 // hidden control of a visible page too), and the parent's window rectangle
 // on the screen. "style" records the colour key and layered flags of the
@@ -391,6 +394,22 @@ bool RunStep()
             ReleaseDC(nullptr, screen);
             Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
                 std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
+        } else if (step.verb == L"edge") {
+            // Around the page: its background window's margin.
+            Sleep(500);
+            std::vector<int> at = Numbers(step.value);
+            if (at.size() < 2) return false;
+            RECT page;
+            GetWindowRect(GetAncestor(control, GA_ROOT), &page);
+            HDC screen = GetDC(nullptr);
+            COLORREF c = GetPixel(screen, page.left + at[0], page.top + at[1]);
+            ReleaseDC(nullptr, screen);
+            Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
+                std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
+        } else if (step.verb == L"sysclose") {
+            // What the taskbar's Close does to the window behind the page.
+            PostMessageW(GetWindow(GetAncestor(control, GA_ROOT), GW_OWNER), WM_SYSCOMMAND, SC_CLOSE, 0);
+            Sleep(700);
         } else if (step.verb == L"place") {
             RECT r;
             GetWindowRect(control, &r);

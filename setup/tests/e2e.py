@@ -1362,6 +1362,22 @@ class Wizard(PageTestCase):
         self.assertEqual(self.values("SHOWN"), ["0", "1"])
         self.keep_shots("welcome-locked")
 
+    def test_closing_the_window_behind_the_page_asks_and_keeps_it_when_refused(self):
+        RIG.make_dist()
+        margin = "edge 1018 -5 60"                     # the background around the page
+        code, prompts = self.walk([
+            "wait 1018", margin,
+            "sysclose 1018", "prompts 1", margin,          # exit? no
+            "sysclose 1018"], answers=["cancel", "ok"])
+        self.assertEqual(code, 0)
+        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
+                     "executing this program. Are you sure to exit?")
+        self.assertEqual([(p.text, p.answer) for p in prompts], [(exit_text, "cancel"), (exit_text, "ok")])
+        before, after = self.values("LOOK")
+        self.assertNotEqual(before, "0,0,0")               # the bare screen
+        self.assertEqual(after, before)
+        self.assertEqual(RIG.trace(), [])
+
     def test_exit_asks_first_and_leaves_nothing(self):
         RIG.make_dist()
         code, prompts = self.walk(["wait 1018", "click 2", "prompts 1", "wait 1018", "click 2"], answers=["cancel", "ok"])
