@@ -81,6 +81,9 @@ struct IniStatus {
 
 // Reads Setup.ini beside the running program into SetupState.
 int ReadSetupIni();
+// Remembers targetDir in the setup folder's Setup.ini as the destination of
+// this system's kind ([x86] on a 32-bit system or for the 64-bit package, else [x64]).
+bool WriteSetupDestination();
 // The same, with the reason when the file is missing, unreadable or holds a
 // value that the program cannot take.
 IniStatus ReadSetupIniChecked();
