@@ -12,7 +12,8 @@
 #include <vector>
 
 struct ScriptedReply {
-    int status = 200;
+    ScriptedReply(int code, std::string text) : status(code), body(std::move(text)) {}
+    int status;
     std::string body;
     std::string headers;           // extra header lines, each ended by CR LF
     size_t bodyBytesSent = std::string::npos;  // fewer: the connection breaks off after them
