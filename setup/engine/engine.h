@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "setup_ini.h"
 #include "setup_state.h"
 
 // ---- worker and page messages ----
@@ -144,6 +145,12 @@ public:
 // The worker's run on the calling thread (what WM_INSTALL_START starts).
 void RunInstallWorker(HWND page);
 std::wstring PackageItemPath(const std::wstring& item, const std::wstring& setupFolder);
+// The module files of the interface package (the options page's showFlag 4):
+// the package counts as installed when one of them is in the install folder,
+// and a modify run that deselects it deletes them.
+inline constexpr const wchar_t* kInterfaceModuleFiles[] = {
+    L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
+    L"VrTzStruct.vrx", L"VrAecBase.dll", L"VrAecObj.dll", L"VrAecUtil.dll", L"VrAecRes.dll"};
 
 // ---- command line ----
 using CommandLineMap = std::map<std::wstring, std::wstring>;

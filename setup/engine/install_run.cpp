@@ -5,11 +5,8 @@
 
 namespace {
 
-// Module files of optional packages, removed when such a package is
-// deselected in a modify run.
-const wchar_t* const kAecInterfaceFiles[] = {
-    L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
-    L"VrTzStruct.vrx", L"VrAecBase.dll", L"VrAecObj.dll", L"VrAecUtil.dll", L"VrAecRes.dll"};
+// Module files of the other optional packages, removed when such a package
+// is deselected in a modify run.
 const wchar_t* const kIfcBetaFiles[] = {
     L"VrTzLoader.vrx",    L"VrAecBase.dll",       L"VrAecObj.dll",    L"VrAecUtil.dll",   L"VrIfcImport.vrx",
     L"VrIfcImportUi.vrx", L"VrIfcCore.dll",       L"VrIfcGeom.dll",   L"VrIfcSchema.dll", L"VrStepCore.dll",
@@ -33,7 +30,7 @@ void RemoveDeselectedPackage(const SetupPackage& package)
 {
     if (!package.state) return;
     if (package.name == L"\x5929\x6B63\x63A5\x53E3")
-        DeleteListed(SetupState.targetDir + L"\\", kAecInterfaceFiles);
+        DeleteListed(SetupState.targetDir + L"\\", kInterfaceModuleFiles);
     else if (package.name == L"IFC Beta")
         DeleteListed(SetupState.targetDir + L"\\", kIfcBetaFiles);
     else if (package.showFlag == 1)

@@ -2,7 +2,9 @@
 #include "../engine/engine.h"
 #include "../engine/md5.h"
 #include "../engine/texts.h"
-#include "../ui/pages.h"
+#include "../ui/browser_dialogs.h"
+#include "../ui/pages/copy_progress_page.h"
+#include "../ui/pages/folder_choice.h"
 #include "test_files.h"
 
 #include <gmock/gmock.h>

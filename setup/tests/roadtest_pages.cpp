@@ -8,7 +8,7 @@
 // left cannot be created (-1). Each showing, each worker message and the
 // information page's address go to the trace file VORL_TRACE.
 #include "../engine/engine.h"
-#include "../ui/pages.h"
+#include "../ui/pages/page_host.h"
 
 #include <deque>
 
