@@ -33,14 +33,8 @@ public:
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        m_port = BindToFreeLoopbackPort(m_listener);
         listen(m_listener, 8);
-        int size = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
 
@@ -68,18 +62,25 @@ public:
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        int port = BindToFreeLoopbackPort(s);
+        closesocket(s);
+        WSACleanup();
+        return L"http://127.0.0.1:" + std::to_wstring(port) + path;
+    }
+
+private:
+    // The port the system chose.
+    static int BindToFreeLoopbackPort(SOCKET s)
+    {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
         int size = sizeof address;
         getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-        closesocket(s);
-        WSACleanup();
-        return L"http://127.0.0.1:" + std::to_wstring(ntohs(address.sin_port)) + path;
+        return ntohs(address.sin_port);
     }
 
-private:
     void Serve()
     {
         for (size_t index = 0;; ++index) {
