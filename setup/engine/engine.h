@@ -96,6 +96,10 @@ bool GetCommonFilesX86Folder(std::wstring& out);
 void DeleteDirectoryTree(const std::wstring& folder);
 std::wstring Get3DMouseConfigDir();
 bool Install3DMouseConfig();
+// The longest install folder the program takes, on every road: the longest
+// name the install composes below it (the 3D mouse settings file, 58
+// characters) must still fit a path of kPathChars.
+constexpr size_t kMaxTargetDirChars = 200;
 // A folder the user typed or passed: absolute, on a drive, no invalid
 // characters, short enough for the program's buffers. 0 when it is fine,
 // else the text id of the complaint (2027 or 2028).

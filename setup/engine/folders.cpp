@@ -125,8 +125,7 @@ bool Install3DMouseConfig()
 
 int CheckTargetPath(const std::wstring& path)
 {
-    // Room for the longest name appended below the folder by the install.
-    if (path.size() < 3 || path.size() > 200) return 2027;
+    if (path.size() < 3 || path.size() > kMaxTargetDirChars) return 2027;
     if (!IsCharAlphaW(path[0]) || path[1] != L':' || path[2] != L'\\') return 2027;
     for (size_t i = 0; i < path.size(); ++i) {
         wchar_t c = path[i];

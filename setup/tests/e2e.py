@@ -246,7 +246,7 @@ class Rig:
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
-        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK"))]
+        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -1027,6 +1027,25 @@ class PageTestCase(SetupTestCase):
                 shutil.copy(bmp, out / f"{prefix}-{bmp.stem}.bmp")
         return [bmp.stem for bmp in shots]
 
+    @staticmethod
+    def logged(kind):
+        """The fields after the control id of the driver's KIND records, by
+        control id (the last record of a control counts)."""
+        out = {}
+        for line in RIG.steps_log:
+            fields = line.split("\t")
+            if fields[0] == kind:
+                out[int(fields[1])] = fields[2:]
+        return out
+
+    @staticmethod
+    def places():
+        """Where the "place" steps found their controls: (left, top, right,
+        bottom) in the page's client area, and the page's rectangle on the
+        screen, by control id."""
+        rect = lambda text: tuple(int(v) for v in text.split(","))
+        return {id_: (rect(fields[0]), rect(fields[1])) for id_, fields in PageTestCase.logged("PLACE").items()}
+
     def walk(self, steps, answers=()):
         code, prompts = RIG.drive(setup(), answers=answers, steps=steps, timeout=150)
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log + [p.text for p in prompts]))
@@ -1064,6 +1083,8 @@ class Wizard(PageTestCase):
         steps = [
             "wait 1018", "shot welcome",
             "look 1037 3 -5", "look 1018 20 0",
+            "look 1023 -2 0", "look 1023 -1 0",            # the frame around the path
+            "place 1019",
             "click 1018", "prompts 1",                     # not agreed yet
             "click 1037", "look 1037 3 -5", "look 1018 20 0",
             "text 1023 C:\\", "click 1018", "prompts 2",   # a drive root
@@ -1077,11 +1098,13 @@ class Wizard(PageTestCase):
             "look 3003 3 -5", "look 3001 3 -5",
             "click 1018",
             "wait 1013", "shot progress", "read 2102",
-            "wait 1014", "shot finish-install",
+            "wait 1014", "shot finish-install", "corner 1014 12", "place 1001",
             "click 1015", "click 1001",
             "wait 1049", "type 1049 user@example.com", "shot privacy",
+            "place 1053", "place 1054", "place 1057", "place 1055", "place 1050", "place 1051", "place 1042",
+            "place 1049", "place 1056", "place 1059", "style 1049",
             "click 1051", "click 1",
-            "wait 2280", "shot finish",
+            "wait 2280", "shot finish", "corner 1001 12",
             "click 1001",
         ]
         code, prompts = self.walk(steps, answers=["ok", "cancel", "ok", "ok"])
@@ -1091,7 +1114,8 @@ class Wizard(PageTestCase):
         # face before and after the agreement.
         looks = [tuple(line.split("\t")[1:]) for line in RIG.steps_log if line.startswith("LOOK")]
         unticked, ticked, fixed = "255,255,255", "22,93,255", "170,170,170"
-        self.assertEqual(looks, [("1037", unticked), ("1018", "166,186,238"),
+        outline, field = "197,197,197", "255,255,255"
+        self.assertEqual(looks, [("1037", unticked), ("1018", "166,186,238"), ("1023", outline), ("1023", field),
                                  ("1037", ticked), ("1018", "22,93,255"),
                                  ("3003", unticked), ("3003", ticked), ("3001", fixed)])
         self.assertEqual([(p.text, p.buttons, p.answer) for p in prompts], [
@@ -1101,6 +1125,9 @@ class Wizard(PageTestCase):
              '/ : * ? " < > |', "OK", "ok"),
             ("Path input error, please input again.", "OK", "ok"),
         ])
+        # Neither look of the finish page draws a size grip on its picture.
+        self.assertEqual(self.logged("CORNER"), {1014: ["1"], 1001: ["1"]})
+        self.assert_privacy_layout()
         status = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("READ\t2102")]
         self.assertIn(status[0], ["Overall progress...", "Insalling Vorlane and Help...",
                                   "Installing Vorlane Colllbaration System...",
@@ -1127,6 +1154,40 @@ class Wizard(PageTestCase):
         self.assertCountEqual(self.keep_shots("install"), ([
             "welcome", "welcome-options", "progress", "finish-install", "privacy", "finish",
             "prompt-1", "prompt-2", "prompt-3", "prompt-4"]))
+
+    def assert_privacy_layout(self):
+        """The privacy dialog in the finish page's place: its heading centred,
+        the other texts lined up under the heading's left edge, the policy link
+        right after the text of 1054, and white with a touch of yellow as its
+        see-through colour. (Its fonts are checked in the window tests: the
+        driver cannot read another program's fonts.)"""
+        places = self.places()
+        finish_page = places[1001][1]
+        privacy_page = places[1053][1]
+        self.assertEqual(privacy_page, finish_page)
+        width = privacy_page[2] - privacy_page[0]
+        heading = places[1053][0]
+        self.assertLessEqual(abs(heading[0] + heading[2] - width), 1, (heading, width))
+        for id_ in (1054, 1055, 1050, 1051, 1042, 1049, 1056, 1059):
+            self.assertEqual(places[id_][0][0], heading[0], id_)
+        self.assertEqual(places[1057][0][0], places[1054][0][2])
+        self.assertEqual(self.logged("STYLE")[1049][:2], ["255,255,250", "1"])
+
+    def test_options_page_of_an_install(self):
+        # The options page of an install, which no road of this program
+        # opens, as the road-test program opens it.
+        RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        code, prompts = RIG.drive(roadtest(), answers=["ok"], env={"VORL_PAGES": "welcome=1017;options=real"},
+                                  steps=["wait 1026", "shot options-install", "place 1037",
+                                         "place 1032", "place 1034", "place 1035", "place 3001", "place 3002",
+                                         "place 3003", "place 4001", "place 4002", "place 4003", "click 2"])
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+        self.assertEqual(code, 0)
+        self.assertEqual(len(prompts), 1)
+        left, top, right, bottom = self.places()[1037][0]
+        self.assertEqual((right - left, bottom - top), (16, 16))
+        assert_rows_below(self, self.places(), 3)
+        self.assertCountEqual(self.keep_shots("options"), ["options-install", "prompt-1"])
 
     def test_page_takes_clicks_and_repaints_right_after_a_prompt(self):
         RIG.make_dist()
@@ -1198,6 +1259,19 @@ class Wizard(PageTestCase):
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
 
 
+def assert_rows_below(test, places, shown):
+    """The options page's package rows go down in equal steps from control
+    1032 to the row templates 1034 and 1035, which stand for row shown + 1."""
+    top = places[1032][0][1]
+    box, label = places[1034][0], places[1035][0]
+    step = (label[1] - top) // (shown + 1)
+    for n in range(1, shown + 1):
+        row_label, row_box = places[4000 + n][0], places[3000 + n][0]
+        test.assertEqual(row_label, (label[0], top + n * step, label[2], top + n * step + label[3] - label[1]), n)
+        test.assertEqual(row_box[1] - row_label[1], box[1] - label[1], n)
+        test.assertEqual((row_box[0], row_box[2], row_box[3] - row_box[1]), (box[0], box[2], box[3] - box[1]), n)
+
+
 class Maintenance(PageTestCase):
     """The maintenance road on the real pages, after an install."""
 
@@ -1231,6 +1305,8 @@ class Maintenance(PageTestCase):
         code, prompts = self.walk([
             "wait 3050", "click 3001", "click 1",
             "wait 1000", "shot options", "click 2", "prompts 1",
+            "place 1032", "place 1034", "place 1035", "place 3001", "place 3002", "place 3003",
+            "place 4001", "place 4002", "place 4003",
             "click 3001", "click 1001",
             "wait 1013", "wait 2280", "click 1001"], answers=["cancel"])
         self.assertEqual(code, 0)
@@ -1242,7 +1318,25 @@ class Maintenance(PageTestCase):
         installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
         self.assertEqual([line for line in installed_ini.splitlines() if line.startswith("check=")],
                          ["check=0", "check=1", "check=0"])
+        assert_rows_below(self, self.places(), 3)
         self.keep_shots("modify")
+
+    def test_back_from_the_options_page_checks_the_installed_folder(self):
+        # The product is recorded as installed in a drive root, which no
+        # page accepts: Back on the options page of a modify run says so and
+        # stays, as it does in every other mode.
+        RIG.make_dist()
+        for name, value in (("Platform", "x86"), ("InstallLocation", "C:\\")):
+            RIG.wine.run("reg", "add", "HKLM\\" + UNINSTALL_KEY, "/v", name, "/d", value, "/f", "/reg:32", check=True)
+        code, prompts = self.walk([
+            "wait 3050", "click 3001", "click 1",
+            "wait 1000", "click 1000", "prompts 1",
+            "wait 1000", "click 2"], answers=["ok", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.buttons) for p in prompts], [
+            ("The software is not installed on the disk root directory, please input again.", "OK"),
+            ("After exiting the modification program of Vorlane 2025, you will not be able to continue executing "
+             "this program. Are you sure to exit?", "OK|Cancel")])
 
     def test_uninstall_asks_before_it_hands_over(self):
         self.install()
@@ -1434,18 +1528,22 @@ class Browser(PageTestCase):
 
     def test_requirements_dialog_from_the_licence_page(self):
         RIG.make_dist()
-        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
-                     "executing this program. Are you sure to exit?")
-        code, prompts = RIG.drive(roadtest(), answers=["ok"], env={"VORL_PAGES": "welcome=1038;license=real"},
-                                  steps=["wait 1020", "shot licence", "click 1020",
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1038;license=real"},
+                                  steps=["wait 1020", "shot licence", "style 1020", "place 1043", "click 1020",
                                          f"wait {HTML_DIALOG_BROWSER}", "shot requirements",
                                          f"key {HTML_DIALOG_BROWSER} escape", f"gone {HTML_DIALOG_BROWSER}",
-                                         "wait 1020", "click 2"])
+                                         "wait 1020", "click 2", "gone 1020"])
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
         self.assertEqual(code, 0)
-        self.assertEqual([(p.text, p.answer) for p in prompts], [(exit_text, "ok")])
+        # Cancel ends the page at once; it asks nothing.
+        self.assertEqual(prompts, [])
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
-        self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements", "prompt-1"])
+        # A plain dialog on top of the others, not a see-through page on the
+        # background window; control 1043 covers all of it.
+        self.assertEqual(self.logged("STYLE")[1020][1:], ["0", "topmost"])
+        frame, page = self.places()[1043]
+        self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
+        self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
 
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}

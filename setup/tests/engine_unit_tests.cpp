@@ -5,6 +5,7 @@
 #include "../ui/browser_dialogs.h"
 #include "../ui/pages/copy_progress_page.h"
 #include "../ui/pages/folder_choice.h"
+#include "../ui/pages/package_rows.h"
 #include "test_files.h"
 
 #include <gmock/gmock.h>
@@ -462,6 +463,18 @@ TEST(WizardFolder, BrowsedFolderGetsTheProductFolderUnlessItNamesIt)
     EXPECT_EQ(FolderFromBrowser(L" D:\\Apps\\ ", L"Vorlane2025"), L"D:\\Apps\\Vorlane2025");
     EXPECT_EQ(FolderFromBrowser(L"D:\\Apps\\Vorlane 2025", L"Vorlane2025"), L"D:\\Apps\\Vorlane 2025");
     EXPECT_EQ(FolderFromBrowser(L"D:\\Apps...", L"Vorlane2025"), L"D:\\Apps\\Vorlane2025");
+}
+
+TEST(WizardRows, WelcomeRowsHangFromTheLinkBelowAndOptionsRowsFromTheControlAbove)
+{
+    // A span of 403 for three rows: a step of 100, and the 3 left over fall
+    // at the top on the welcome page and at the bottom on the options page.
+    EXPECT_EQ(RowsAbove(100, 503, 3), (std::vector<int>{203, 303, 403}));
+    EXPECT_EQ(RowsBelow(100, 503, 3), (std::vector<int>{200, 300, 400}));
+    EXPECT_EQ(RowsAbove(100, 503, 1), (std::vector<int>{302}));
+    EXPECT_EQ(RowsBelow(100, 503, 1), (std::vector<int>{301}));
+    EXPECT_TRUE(RowsAbove(100, 503, 0).empty());
+    EXPECT_TRUE(RowsBelow(100, 503, 0).empty());
 }
 
 TEST(InformationPage, ClosesOnlyOnTheAddressThatAsksForIt)

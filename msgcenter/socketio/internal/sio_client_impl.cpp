@@ -13,6 +13,13 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
 
+#ifdef _WIN32
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+#endif
+
 #include "sio_packet.h"
 
 #define RAPIDJSON_HAS_STDSTRING 1
@@ -69,6 +76,53 @@ namespace {
 
 using std::placeholders::_1;
 using std::placeholders::_2;
+
+// The access log of the endpoint. Its connect line names the requested
+// resource, whose query carries the user's token and ids: the query never
+// reaches the log, only the path before it.
+template <typename concurrency, typename names>
+class access_log : public websocketpp::log::basic<concurrency, names> {
+public:
+    using base = websocketpp::log::basic<concurrency, names>;
+    using base::base;
+    using level = websocketpp::log::level;
+
+    void write(level channel, const std::string& text) { base::write(channel, without_queries(text)); }
+    void write(level channel, const char* text) { base::write(channel, without_queries(text)); }
+
+    static std::string without_queries(const std::string& text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        bool in_query = false;
+        for (char c : text) {
+            if (c == '?') {
+                in_query = true;
+                out += "?...";
+            } else if (in_query && (c == ' ' || c == '\t' || c == '\n' || c == '"')) {
+                in_query = false;
+            }
+            if (!in_query) out += c;
+        }
+        return out;
+    }
+};
+
+// The endpoint configurations: websocketpp's, with the access log above.
+template <typename Base, typename Socket>
+struct endpoint_config : Base {
+    using type = endpoint_config;
+    using alog_type = access_log<typename Base::concurrency_type, websocketpp::log::alevel>;
+    struct transport_config : Base::transport_config {
+        using alog_type = typename type::alog_type;
+        using socket_type = Socket;
+    };
+    using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
+};
+using plain_config =
+    endpoint_config<websocketpp::config::asio_client, websocketpp::transport::asio::basic_socket::endpoint>;
+using tls_config =
+    endpoint_config<websocketpp::config::asio_tls_client, websocketpp::transport::asio::tls_socket::endpoint>;
 
 template <typename Config>
 class client_impl final : public client_impl_base {
@@ -552,12 +606,53 @@ private:
 };
 
 template <>
-void client_impl<websocketpp::config::asio_client>::init_tls()
+void client_impl<plain_config>::init_tls()
 {
 }
 
+#ifdef _WIN32
+// The system's trusted roots on Windows: the certificates of the ROOT store.
+void use_system_roots(asio::ssl::context& ctx, std::error_code& ec)
+{
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    if (!store) {
+        ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        return;
+    }
+    X509_STORE* trusted = SSL_CTX_get_cert_store(ctx.native_handle());
+    for (PCCERT_CONTEXT cert = CertEnumCertificatesInStore(store, nullptr); cert;
+         cert = CertEnumCertificatesInStore(store, cert)) {
+        const unsigned char* der = cert->pbCertEncoded;
+        X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(cert->cbCertEncoded));
+        if (!x509) continue;
+        X509_STORE_add_cert(trusted, x509);
+        X509_free(x509);
+    }
+    ERR_clear_error();
+    CertCloseStore(store, 0);
+}
+#else
+// The system's trusted roots on Linux: OpenSSL's default store.
+void use_system_roots(asio::ssl::context& ctx, std::error_code& ec)
+{
+    ctx.set_default_verify_paths(ec);
+}
+#endif
+
+// Server names carry host names only: when the address is an IP literal
+// the name is taken back before the ClientHello is written.
+void drop_ip_literal_server_name(const SSL* ssl, int where, int)
+{
+    if (!(where & SSL_CB_HANDSHAKE_START)) return;
+    const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+    if (!name) return;
+    std::error_code ec;
+    asio::ip::make_address(name, ec);
+    if (!ec) SSL_set_tlsext_host_name(const_cast<SSL*>(ssl), nullptr);
+}
+
 template <>
-void client_impl<websocketpp::config::asio_tls_client>::init_tls()
+void client_impl<tls_config>::init_tls()
 {
     using context_ptr = websocketpp::lib::shared_ptr<asio::ssl::context>;
     m_client.set_tls_init_handler([](websocketpp::connection_hdl) -> context_ptr {
@@ -566,8 +661,9 @@ void client_impl<websocketpp::config::asio_tls_client>::init_tls()
         ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_tlsv1 |
                              asio::ssl::context::no_tlsv1_1 | asio::ssl::context::no_compression,
                          ec);
-        if (!ec) ctx->set_default_verify_paths(ec);
+        if (!ec) use_system_roots(*ctx, ec);
         if (!ec) ctx->set_verify_mode(asio::ssl::verify_peer, ec);
+        if (!ec) SSL_CTX_set_info_callback(ctx->native_handle(), drop_ip_literal_server_name);
         if (ec) {
             // A context without its protections must not carry the
             // connection: the attempt fails instead.
@@ -579,15 +675,16 @@ void client_impl<websocketpp::config::asio_tls_client>::init_tls()
 }
 
 template <>
-bool client_impl<websocketpp::config::asio_client>::prepare_connection(connection_ptr const&)
+bool client_impl<plain_config>::prepare_connection(connection_ptr const&)
 {
     return true;
 }
 
 template <>
-bool client_impl<websocketpp::config::asio_tls_client>::prepare_connection(connection_ptr const& con)
+bool client_impl<tls_config>::prepare_connection(connection_ptr const& con)
 {
-    // The transport sends the host name as SNI; the certificate must match it.
+    // The certificate must match the host name (or the IP literal) of the
+    // address.
     std::error_code ec;
     con->get_socket().set_verify_callback(asio::ssl::host_name_verification(con->get_host()), ec);
     if (ec) {
@@ -601,8 +698,8 @@ bool client_impl<websocketpp::config::asio_tls_client>::prepare_connection(conne
 
 std::unique_ptr<client_impl_base> make_client_impl(const std::string& uri, bool tls)
 {
-    if (tls) return std::make_unique<client_impl<websocketpp::config::asio_tls_client>>(uri);
-    return std::make_unique<client_impl<websocketpp::config::asio_client>>(uri);
+    if (tls) return std::make_unique<client_impl<tls_config>>(uri);
+    return std::make_unique<client_impl<plain_config>>(uri);
 }
 
 }  // namespace sio

@@ -87,7 +87,10 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
     m_stcSlideTitle.SetFontType(2);
     m_stcSlideText.SetTextSizeAndColor(21, RGB(60, 68, 94));
     m_stcSlideText.SetCentered(true);
-    if (SetupState.mode != MODE_UNINSTALL) {
+    if (SetupState.mode == MODE_UNINSTALL) {
+        // No slides while removing: the page stands on its own picture.
+        SetBitmap(IDB_PAGE_BACKGROUND, BITMAP_STRETCH);
+    } else {
         SetStaticText(m_stcSlideTitle, Text(kSlides[0].titleId, kSlides[0].title));
         SetStaticText(m_stcSlideText, Text(kSlides[0].titleId + 1, kSlides[0].text));
         SetTimer(m_hWnd, kSlideTimer, 5000, nullptr);
@@ -185,18 +188,22 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
         }
         case WM_TIMER:
             if (wParam == kSlideTimer) {
-                handled = true;
                 m_nSlide = m_nSlide % 6 + 1;
                 const Slide& slide = kSlides[m_nSlide - 1];
                 SetSkin(static_cast<UINT>(260 + m_nSlide));
                 SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
                 SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
-                return TRUE;
             }
+            InvalidateRect(m_hWnd, nullptr, TRUE);
             break;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
-                // The run cannot be stopped half-way: neither key ends the page.
+                // The run cannot be stopped half-way: neither key ends the
+                // page. Cancel only holds the worker for a moment; the
+                // worker lives until the page posts it WM_QUIT.
+                if (LOWORD(wParam) == IDCANCEL && m_pWorker && m_pWorker->m_hThread &&
+                    IsWindowVisible(GetDlgItem(m_hWnd, IDCANCEL)) && SuspendThread(m_pWorker->m_hThread) != DWORD(-1))
+                    ResumeThread(m_pWorker->m_hThread);
                 handled = true;
                 return TRUE;
             }

@@ -100,8 +100,10 @@ BOOL CVorlFinishDlg::OnCommand(int id, int code)
             RedrawWindow(m_btnNext.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
             return TRUE;
         case IDC_NEXT: {
+            // The privacy dialog takes the page's place on the screen.
             RECT r;
             GetClientRect(m_hWnd, &r);
+            MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
             EndDialog(IDC_NEXT);
             ShowWindow(m_hWnd, SW_HIDE);
             if (m_hBackground) ShowWindow(m_hBackground, SW_HIDE);
@@ -113,6 +115,7 @@ BOOL CVorlFinishDlg::OnCommand(int id, int code)
             if (!RunRegistration()) return TRUE;
             if (EqualsNoCase(SetupState.language, L"zh-cn") || EqualsNoCase(SetupState.language, L"zh_cn")) {
                 CPrivacySetDlg privacy(m_pBackground);
+                privacy.SetPlacement(r);
                 privacy.SetKeyParts(SetupState.language, SetupState.migrateVersion, SetupState.productId,
                                     SetupState.companyName);
                 privacy.DoModal();
@@ -131,6 +134,15 @@ BOOL CVorlFinishDlg::OnCommand(int id, int code)
 
 INT_PTR CVorlFinishDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
+    // The page draws nothing of its own: its background window shows the
+    // picture, so the resizing base's size grip must not land on it.
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT paint;
+        BeginPaint(m_hWnd, &paint);
+        EndPaint(m_hWnd, &paint);
+        handled = true;
+        return TRUE;
+    }
     // A first page closed without Next still registers the product once.
     if (msg == WM_DESTROY && SetupState.mode == MODE_INSTALL) RunRegistration();
     return CResizingWizardPage::OnMessage(msg, wParam, lParam, handled);

@@ -1,6 +1,6 @@
 #include "ui/pages/folder_choice.h"
 
-#include "engine/setup_state.h"
+#include "engine/engine.h"
 #include "engine/texts.h"
 
 #include <objbase.h>
@@ -53,8 +53,9 @@ int ValidateFolder(std::wstring& folder)
     std::wstring rest = folder.substr(drive ? 3 : 2);
     if (rest.find_first_of(L"/:*?<>|\"") != std::wstring::npos) return 2028;
     // The install composes longer names below the folder: refuse what would
-    // no longer fit rather than fail half-way through the run.
-    if (folder.size() > 200) return 2027;
+    // no longer fit rather than fail half-way through the run, as the
+    // silent road does.
+    if (folder.size() > kMaxTargetDirChars) return 2027;
     return 0;
 }
 

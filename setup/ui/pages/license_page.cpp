@@ -17,26 +17,45 @@ DWORD CALLBACK ReadLicense(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* rea
 }
 }  // namespace
 
-CVorlLicenseDlg::CVorlLicenseDlg(classlib::CWnd* parent) : CWizardPage(IDD_LICENSE, IDP_OPTIONS, parent) {}
+CVorlLicenseDlg::CVorlLicenseDlg(classlib::CWnd* parent) : CBitmapDialog(IDD_LICENSE, parent) {}
+
+void CVorlLicenseDlg::LoadDocument()
+{
+    HANDLE file = CreateFileW((ModuleFolder() + L"\\License.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    EDITSTREAM stream{};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(file);
+    stream.pfnCallback = &ReadLicense;
+    SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    CloseHandle(file);
+    // Text without a colour of its own is black, whatever the system's
+    // window text colour.
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_COLOR;
+    format.dwEffects = 0;
+    format.crTextColor = RGB(0, 0, 0);
+    SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+}
 
 BOOL CVorlLicenseDlg::OnInitDialog()
 {
-    CWizardPage::OnInitDialog();
+    CBitmapDialog::OnInitDialog();
+    // The frame control covers the whole page.
+    RECT window;
+    GetWindowRect(m_hWnd, &window);
+    SetWindowPos(GetDlgItem(m_hWnd, IDC_LICENSE_FRAME), nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
     m_linkSystemRequire.SubclassDlgItem(IDC_SYSTEM_REQUIRE, this);
     m_lblCaption.SetTextColor(SetupState.textColor);
     m_linkSystemRequire.SetTextColor(RGB(255, 255, 255));
     // No cursor of its own: the label falls back on its default hand.
     m_linkSystemRequire.SetHoverCursor(nullptr);
-    HANDLE file = CreateFileW((ModuleFolder() + L"\\License.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        EDITSTREAM stream{};
-        stream.dwCookie = reinterpret_cast<DWORD_PTR>(file);
-        stream.pfnCallback = &ReadLicense;
-        SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
-        CloseHandle(file);
-    }
+    LoadDocument();
     m_chkAgree.SubclassDlgItem(IDC_LICENSE_AGREE, this);
     m_chkDecline.SubclassDlgItem(IDC_LICENSE_DECLINE, this);
     m_btnBack.SubclassDlgItem(IDC_BACK, this);
@@ -55,7 +74,37 @@ BOOL CVorlLicenseDlg::OnInitDialog()
     SetGreyText(m_btnCancel);
     m_btnCancel.SetFontSize(21);
     EnableWindow(GetDlgItem(m_hWnd, IDC_NEXT), SetupState.agreementAccepted != 0);
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return TRUE;
+}
+
+HBRUSH CVorlLicenseDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (msg != WM_CTLCOLORSTATIC) return CBitmapDialog::OnCtlColor(msg, dc, control);
+    SetTextColor(dc, SetupState.textColor);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+INT_PTR CVorlLicenseDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    switch (msg) {
+        case WM_PAINT:
+            if (m_bFirstPaint) {
+                m_bFirstPaint = false;
+                SetForegroundWindow(m_hWnd);
+            }
+            break;
+        case WM_COMMAND:
+            if (OnCommand(LOWORD(wParam), HIWORD(wParam))) {
+                handled = true;
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+    }
+    return CBitmapDialog::OnMessage(msg, wParam, lParam, handled);
 }
 
 BOOL CVorlLicenseDlg::OnCommand(int id, int code)
@@ -73,7 +122,7 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
         case IDC_SYSTEM_REQUIRE: {
             CHtmlDlg requirements(nullptr);
             requirements.m_strResourceName = L"REQUIREMENT";
-            requirements.m_strTitle = ItemText(IDC_SYSTEM_REQUIRE);
+            requirements.m_strTitle = DlgItemText(m_hWnd, IDC_SYSTEM_REQUIRE);
             GetClientRect(m_hWnd, &requirements.m_rcWindow);
             requirements.DoModal();
             return TRUE;
@@ -81,7 +130,7 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
         case IDC_NEXT:
             if (SetupState.agreementAccepted == 0) return TRUE;
             if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
-                Prompt(PROMPT_CONFIRM, NotEmptyText()) != IDOK)
+                PromptFromWorker(PROMPT_CONFIRM, NotEmptyText(), m_hWnd) != IDOK)
                 return TRUE;
             if (!PathIsNetworkPathW(SetupState.targetDir.c_str()) &&
                 CheckDiskSpace(SetupState.targetDir.substr(0, SetupState.targetDir.find(L'\\')), m_hWnd) != 1)
@@ -92,9 +141,4 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
         default:
             return FALSE;
     }
-}
-
-void CVorlLicenseDlg::OnCancel()
-{
-    if (Prompt(PROMPT_CONFIRM, Text(2057, texts::k2057)) == IDOK) CWizardPage::OnCancel();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/texts.h"
 #include "ui/pages/folder_choice.h"
+#include "ui/skin.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -38,6 +39,7 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(2203, L"Cancel"), 21);
     SetGreyText(m_btnCancel);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
+    CentreSquare(m_chkAgree.m_hWnd, ScaleByDpi(16));
     // An interface package is installed exactly when one of its modules is there.
     for (SetupPackage& package : SetupState.packages) {
         if (package.showFlag != 4) continue;
@@ -45,7 +47,9 @@ BOOL CVorlFeatureDlg::OnInitDialog()
         for (const wchar_t* name : kInterfaceModuleFiles)
             if (FileExists(SetupState.targetDir + L"\\" + name)) package.check = 1;
     }
-    m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT, IDC_FOLDER_BUTTON);
+    m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT,
+                  RowsBelow(ControlRectOnPage(m_hWnd, IDC_LABEL_1032).top, ControlRectOnPage(m_hWnd, IDC_ROW_LABEL_RECT).top,
+                            ShownPackages()));
     if (SetupState.mode == MODE_MODIFY) {
         EnableWindow(GetDlgItem(m_hWnd, IDC_FOLDER_BUTTON), FALSE);
         ShowItem(IDC_FOLDER_BUTTON, false);
@@ -63,7 +67,7 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
     switch (id) {
         case IDC_BACK:
             SetupState.targetDir = TidyTyped(m_strPath);
-            if (modify || ValidateOrComplain()) EndDialog(IDC_BACK);
+            if (ValidateOrComplain()) EndDialog(IDC_BACK);
             return TRUE;
         case IDC_FOLDER_BUTTON: {
             std::wstring folder;
@@ -103,7 +107,9 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
             return TRUE;
         }
         default:
-            return m_rows.OnClicked(m_hWnd, id, modify) ? TRUE : FALSE;
+            if (!m_rows.OnClicked(m_hWnd, id, modify)) return FALSE;
+            InvalidateRect(m_hWnd, nullptr, TRUE);
+            return TRUE;
     }
 }
 

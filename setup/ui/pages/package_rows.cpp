@@ -5,22 +5,44 @@
 
 #include <algorithm>
 
-void CPackageRows::Create(HWND page, int topAnchorId, int labelAnchorId, int bottomAnchorId)
+std::vector<int> RowsAbove(int checkTop, int bottom, int shown)
 {
-    auto rectOf = [page](int id) {
-        RECT r{};
-        if (HWND item = GetDlgItem(page, id)) {
-            GetWindowRect(item, &r);
-            MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-        }
-        return r;
-    };
-    RECT k = rectOf(topAnchorId), d = rectOf(labelAnchorId), l = rectOf(bottomAnchorId);
+    int pitch = (bottom - checkTop) / (shown + 1);
+    std::vector<int> tops;
+    for (int c = shown; c >= 1; --c) tops.push_back(bottom - pitch * c);
+    return tops;
+}
+
+std::vector<int> RowsBelow(int top, int labelTop, int shown)
+{
+    int pitch = (labelTop - top) / (shown + 1);
+    std::vector<int> tops;
+    for (int n = 1; n <= shown; ++n) tops.push_back(top + pitch * n);
+    return tops;
+}
+
+RECT ControlRectOnPage(HWND page, int id)
+{
+    RECT r{};
+    if (HWND item = GetDlgItem(page, id)) {
+        GetWindowRect(item, &r);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+    }
+    return r;
+}
+
+int ShownPackages()
+{
     int shown = 0;
     for (const SetupPackage& package : SetupState.packages) shown += package.show ? 1 : 0;
-    int pitch = (l.top - k.top) / (shown + 1);
+    return shown;
+}
+
+void CPackageRows::Create(HWND page, int checkTemplateId, int labelTemplateId, const std::vector<int>& labelTops)
+{
+    RECT k = ControlRectOnPage(page, checkTemplateId), d = ControlRectOnPage(page, labelTemplateId);
     int offset = d.top - k.top;
-    int c = shown + 1;
+    size_t row = 0;
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(page, WM_GETFONT, 0, 0));
     HINSTANCE instance = GetModuleHandleW(nullptr);
     std::wstring installedIni = SetupState.targetDir + L"\\Setup.ini";
@@ -28,9 +50,8 @@ void CPackageRows::Create(HWND page, int topAnchorId, int labelAnchorId, int bot
         const SetupPackage& package = SetupState.packages[i];
         m_installedCheck.push_back(static_cast<int>(GetPrivateProfileIntW(
             Format(L"sub%01d", static_cast<int>(i) + 1).c_str(), L"check", 0, installedIni.c_str())));
-        if (!package.show) continue;
-        --c;
-        int y = l.top - pitch * c;
+        if (!package.show || row >= labelTops.size()) continue;
+        int y = labelTops[row++];
         HWND check = CreateWindowExW(0, L"Button", package.name.c_str(),
                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, k.left, y - offset,
                                      k.right - k.left, k.bottom - k.top, page,

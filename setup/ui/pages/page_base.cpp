@@ -66,15 +66,32 @@ int CWizardPageOn<Base>::Prompt(int kind, const std::wstring& text)
     return PromptFromWorker(kind, text, this->m_hWnd);
 }
 
-template <class Base>
-std::wstring CWizardPageOn<Base>::ItemText(int id) const
+void CentreSquare(HWND control, int side)
 {
-    HWND item = GetDlgItem(this->m_hWnd, id);
+    if (!control) return;
+    RECT box;
+    GetWindowRect(control, &box);
+    double cx = box.left + (box.right - box.left) / 2.0, cy = box.top + (box.bottom - box.top) / 2.0;
+    POINT corner{static_cast<int>(static_cast<int>(cx) - side / 2.0),
+                 static_cast<int>(static_cast<int>(cy) - side / 2.0)};
+    ScreenToClient(GetParent(control), &corner);
+    MoveWindow(control, corner.x, corner.y, side, side, TRUE);
+}
+
+std::wstring DlgItemText(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
     int n = item ? GetWindowTextLengthW(item) : 0;
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
     if (item) GetWindowTextW(item, text.data(), n + 1);
     text.resize(static_cast<size_t>(n));
     return text;
+}
+
+template <class Base>
+std::wstring CWizardPageOn<Base>::ItemText(int id) const
+{
+    return DlgItemText(this->m_hWnd, id);
 }
 
 template <class Base>

@@ -38,6 +38,11 @@ protected:
 using CWizardPage = CWizardPageOn<CArcBitmapDialog>;
 using CResizingWizardPage = CWizardPageOn<CXResizingDialog>;
 
+// The window text of a dialog's control; empty when there is no such control.
+std::wstring DlgItemText(HWND dialog, int id);
+// Makes a control a square of the given side on the centre of its template
+// rectangle (the agreement boxes: a square of the icon's size).
+void CentreSquare(HWND control, int side);
 // The setup program's main background window, when it has one.
 CVrPngBkDlg* MainBackground();
 // Opens a document of the distribution with its associated program.

@@ -40,7 +40,9 @@ int CWizardPages::Options()
 
 int CWizardPages::License()
 {
-    return RunNewPage<CVorlLicenseDlg>();
+    // A plain dialog over the background window, not standing on it.
+    CVorlLicenseDlg page(MainBackground());
+    return static_cast<int>(page.DoModal());
 }
 
 int CWizardPages::Progress()

@@ -54,7 +54,12 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
 CPrivacySetDlg::CPrivacySetDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PRIVACY, parent)
 {
     m_nImageId = IDP_PRIVACY;
-    m_crKey = RGB(250, 255, 255);
+    m_crKey = 0xFAFFFF;
+}
+
+CPrivacySetDlg::~CPrivacySetDlg()
+{
+    if (m_hHeadingFont) DeleteObject(m_hHeadingFont);
 }
 
 void CPrivacySetDlg::SetKeyParts(std::wstring language, std::wstring version, std::wstring product,
@@ -77,9 +82,94 @@ BOOL CPrivacySetDlg::OnInitDialog()
     m_btnOK.SetTextColors(RGB(255, 255, 255));
     m_btnPolicy.SubclassDlgItem(IDC_PRIVACY_POLICY_BUTTON, this);
     m_btnPolicy.SetTextColor(RGB(36, 177, 183));
+    SetHeadingFont();
+    LayOut();
+    if (!IsRectEmpty(&m_rcPlacement))
+        MoveWindow(m_hWnd, m_rcPlacement.left, m_rcPlacement.top, m_rcPlacement.right - m_rcPlacement.left,
+                   m_rcPlacement.bottom - m_rcPlacement.top, TRUE);
     SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(m_hWnd);
     return TRUE;
+}
+
+void CPrivacySetDlg::SetHeadingFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    RECT client{};
+    GetClientRect(GetDlgItem(m_hWnd, IDC_PRIVACY_EMAIL_LABEL), &client);
+    LOGFONTW font{};
+    font.lfHeight = 2 * client.bottom / 3;
+    font.lfWeight = 600;
+    font.lfPitchAndFamily = FF_SWISS;
+    lstrcpynW(font.lfFaceName, metrics.lfMenuFont.lfFaceName, LF_FACESIZE);
+    if (m_hHeadingFont) DeleteObject(m_hHeadingFont);
+    m_hHeadingFont = CreateFontIndirectW(&font);
+    for (int id : {IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_LATER})
+        SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_hHeadingFont), TRUE);
+}
+
+namespace {
+
+// The width of a control's text in the dialog's font.
+int TextWidth(HWND dialog, HWND control)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    return size.cx;
+}
+
+// Moves a control to a new left edge and width (screen measures), keeping
+// its top and height.
+void PlaceAt(HWND dialog, HWND control, int left, int width)
+{
+    if (!control) return;
+    RECT r;
+    GetWindowRect(control, &r);
+    if (width < 0) width = r.right - r.left;
+    POINT corner{left, r.top};
+    ScreenToClient(dialog, &corner);
+    MoveWindow(control, corner.x, corner.y, width, r.bottom - r.top, TRUE);
+}
+
+}  // namespace
+
+void CPrivacySetDlg::LayOut()
+{
+    RECT window;
+    GetWindowRect(m_hWnd, &window);
+    HWND heading = GetDlgItem(m_hWnd, IDC_PRIVACY_HEADING);
+    int w = TextWidth(m_hWnd, heading);
+    int x = window.left + ((window.right - window.left) - w) / 2;
+    PlaceAt(m_hWnd, heading, x, w);
+    HWND intro = GetDlgItem(m_hWnd, IDC_PRIVACY_INTRO);
+    PlaceAt(m_hWnd, GetDlgItem(m_hWnd, IDC_PRIVACY_LATER), x, -1);
+    PlaceAt(m_hWnd, intro, x, -1);
+    HWND policy = GetDlgItem(m_hWnd, IDC_PRIVACY_POLICY_BUTTON);
+    if (intro && policy) {
+        int textWidth = TextWidth(m_hWnd, intro);
+        PlaceAt(m_hWnd, intro, x, textWidth);
+        RECT link;
+        GetWindowRect(policy, &link);
+        int gap = link.left - (x + textWidth);
+        // The text without an id of its own goes with the link.
+        for (HWND follower : {policy, GetDlgItem(m_hWnd, -1)}) {
+            if (!follower) continue;
+            RECT r;
+            GetWindowRect(follower, &r);
+            PlaceAt(m_hWnd, follower, r.left - gap, -1);
+        }
+    }
+    for (int id : {IDC_PRIVACY_PROGRAMME, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_PRIVACY_DECLINE, IDC_EMAIL,
+                   IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_LATER})
+        PlaceAt(m_hWnd, GetDlgItem(m_hWnd, id), x, -1);
 }
 
 BOOL CPrivacySetDlg::PreTranslateMessage(MSG* msg)

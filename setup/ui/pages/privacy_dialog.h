@@ -22,6 +22,10 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
 class CPrivacySetDlg : public CArcBitmapDialog {
 public:
     explicit CPrivacySetDlg(classlib::CWnd* parent);
+    ~CPrivacySetDlg() override;
+    // The screen rectangle the dialog takes when it opens: the finish page's
+    // client area.
+    void SetPlacement(const RECT& screen) { m_rcPlacement = screen; }
     void SetKeyParts(std::wstring language, std::wstring version, std::wstring product, std::wstring company);
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -30,6 +34,12 @@ public:
     void OnCancel() override {}
 
 private:
+    // Centres the heading 1053 and lines the other texts up on its left
+    // edge; the policy link follows the text of 1054.
+    void LayOut();
+    void SetHeadingFont();
+    RECT m_rcPlacement{};
+    HFONT m_hHeadingFont = nullptr;
     std::wstring m_strLanguage, m_strVersion, m_strProduct, m_strCompany, m_strPlaceholder;
     CMyPrivacySetButton m_btnPolicy;
     CPngButton m_btnOK;

@@ -20,7 +20,9 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
     HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
     m_linkSystemRequire.SetTextColor(RGB(22, 93, 255));
     m_linkSystemRequire.SetHoverCursor(hand);
-    m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT, IDC_SYSTEM_REQUIRE);
+    m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT,
+                  RowsAbove(ControlRectOnPage(m_hWnd, IDC_ROW_CHECK_RECT).top, ControlRectOnPage(m_hWnd, IDC_SYSTEM_REQUIRE).top,
+                            ShownPackages()));
     ShowOptions(false);
     m_btnBrowse.SubclassDlgItem(IDC_BROWSE, this);
     m_btnBrowse.SetPngIds(IDP_BROWSE, 273, 274, 0);
@@ -45,17 +47,11 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
         link->SetUnderline(true, RGB(0, 0, 255));
         link->SetWordWrap(false);
     }
+    m_chk1019.SubclassDlgItem(IDC_WELCOME_SPARE_CHECK, this);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     m_chkAgree.SetIcons(IDI_CHECK_ON, IDI_UNCHECK_ON);
     m_chkAgree.SetCheck(SetupState.agreementAccepted != 0, true);
-    // A square of the icon's size on the centre of the template's box.
-    RECT box;
-    GetWindowRect(m_chkAgree.m_hWnd, &box);
-    int side = ScaleByDpi(16);
-    double cx = box.left + (box.right - box.left) / 2.0, cy = box.top + (box.bottom - box.top) / 2.0;
-    POINT corner{static_cast<int>(static_cast<int>(cx) - side / 2.0), static_cast<int>(static_cast<int>(cy) - side / 2.0)};
-    ScreenToClient(m_hWnd, &corner);
-    MoveWindow(m_chkAgree.m_hWnd, corner.x, corner.y, side, side, TRUE);
+    CentreSquare(m_chkAgree.m_hWnd, ScaleByDpi(16));
     return TRUE;
 }
 
@@ -194,6 +190,39 @@ BOOL CVorlWelcomeDlg::OnCommand(int id, int code)
         default:
             return m_rows.OnClicked(m_hWnd, id, false) ? TRUE : FALSE;
     }
+}
+
+void CVorlWelcomeDlg::PaintPathFrame(HDC dc) const
+{
+    HWND edit = GetDlgItem(m_hWnd, IDC_PATH);
+    if (!edit) return;
+    RECT r;
+    GetWindowRect(edit, &r);
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    r.left -= ScaleByDpi(2);
+    r.top -= ScaleByDpi(2) + ScaleByDpi(2);
+    r.right += ScaleByDpi(25);
+    r.bottom += ScaleByDpi(2);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(197, 197, 197));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, 8, 8);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+INT_PTR CVorlWelcomeDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(m_hWnd, &paint);
+        PaintPathFrame(dc);
+        EndPaint(m_hWnd, &paint);
+        handled = true;
+        return TRUE;
+    }
+    return CWizardPage::OnMessage(msg, wParam, lParam, handled);
 }
 
 void CVorlWelcomeDlg::OnCancel()

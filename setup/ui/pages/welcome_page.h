@@ -14,8 +14,12 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    // The rounded white field with its grey outline behind the path edit and
+    // the browse button.
+    void PaintPathFrame(HDC dc) const;
     void ShowOptions(bool show);
     void ShowPathEdit();
     std::wstring PathText();
@@ -26,6 +30,7 @@ private:
     CPackageRows m_rows;
     CPngButton m_btnOptions, m_btnInstall, m_btnBrowse, m_btnExit;
     CVorlShadeButtonST m_chkAgree;
+    CVorlShadeButtonST m_chk1019;  // bound to the template's box; it does nothing of its own
     bool m_bOptionsShown = false;
     std::wstring m_strBrowseStart;
     CLabelEx m_linkSystemRequire, m_lblPanel, m_linkLicense, m_linkPrivacy, m_lblAgreement;
