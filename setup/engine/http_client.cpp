@@ -142,13 +142,16 @@ public:
                                   nullptr, nullptr, INTERNET_FLAG_NO_CACHE_WRITE);
         if (!m_session.h) return Fail(GetLastError());
         DWORD connectTimeout = static_cast<DWORD>(timeout);
-        m_net->SetOption(m_session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
-        m_connection.h = m_net->Connect(m_session.h, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP,
-                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 1);
+        m_net->SetOption(m_session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout,
+                         sizeof connectTimeout);
+        m_connection.h =
+            m_net->Connect(m_session.h, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP,
+                           INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 1);
         if (!m_connection.h) return Fail(GetLastError());
         DWORD flags = INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                       (CCloudTransfer::IsHttpsUrl(url) ? INTERNET_FLAG_SECURE : 0);
-        m_request.h = m_net->OpenRequest(m_connection.h, verb, target.c_str(), nullptr, nullptr, nullptr, flags, 1);
+        m_request.h =
+            m_net->OpenRequest(m_connection.h, verb, target.c_str(), nullptr, nullptr, nullptr, flags, 1);
         if (!m_request.h) return Fail(GetLastError());
         return true;
     }
@@ -272,8 +275,8 @@ bool CCloudTransfer::GetString(const std::wstring& url, std::wstring& response, 
     return SendText(L"GET", url, nullptr, std::wstring(), response, observer);
 }
 
-bool CCloudTransfer::Download(const std::wstring& url, const std::wstring& localPath, CTransferObserver* observer,
-                              bool checked)
+bool CCloudTransfer::Download(const std::wstring& url, const std::wstring& localPath,
+                              CTransferObserver* observer, bool checked)
 {
     Exchange exchange(WinInet::Get(), m_nLastStatus, observer);
     LocalFile file;

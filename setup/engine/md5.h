@@ -110,6 +110,5 @@ private:
     unsigned char m_digest[16] = {};
 };
 
-
 // Writes the lower-case hex digest; a context never finished writes nothing.
 std::ostream& operator<<(std::ostream& out, const Md5Context& context);

@@ -846,6 +846,7 @@ class Win32Windows(SetupTestCase):
                 self.assertFalse(RIG.exists(TARGET))
 
     def test_setup_key_lands_in_the_only_registry_view(self):
+        RIG.probe("del", "HKLM", "Software\\Wow6432Node\\Pellwick")
         RIG.make_dist()
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"))
         self.assertEqual((code, prompts), (0, []))
@@ -853,7 +854,7 @@ class Win32Windows(SetupTestCase):
         RIG.wine.stop()  # the server writes the registry files when it ends
         machine = (RIG.wine.prefix / "system.reg").read_text(encoding="utf-8", errors="replace").lower()
         self.assertIn("[" + SETUP_KEY.lower().replace("\\", "\\\\") + "]", machine)
-        self.assertNotIn("wow6432node", machine)
+        self.assertNotIn("wow6432node\\\\pellwick", machine)
 
 
 # --------------------------------------------------------------------------------------------------

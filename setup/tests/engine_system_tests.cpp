@@ -127,23 +127,28 @@ bool RunDownload(bool ok, std::string& out)
     return ok;
 }
 
-const Operation kPostForm{"PostForm", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
-                              std::wstring response;
-                              return RunText(t.PostForm(url, L"a=1&b=%C3%A9", response, o), response, out);
-                          }};
-const Operation kPostJson{"PostJson", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
-                              std::wstring response;
-                              return RunText(t.PostJson(url, L"{\"a\":\"\u00e9\"}", response, o), response, out);
-                          }};
-const Operation kGetString{"GetString", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
-                               std::wstring response;
-                               return RunText(t.GetString(url, response, o), response, out);
-                           }};
-const Operation kDownloadFile{"DownloadFile", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
-                                  DeleteFileW(DownloadTarget().c_str());
-                                  return RunDownload(t.DownloadFile(url, DownloadTarget(), o), out);
-                              }};
-const Operation kDownloadChecked{"DownloadFileChecked", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
+const Operation kPostForm{
+    "PostForm", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
+        std::wstring response;
+        return RunText(t.PostForm(url, L"a=1&b=%C3%A9", response, o), response, out);
+    }};
+const Operation kPostJson{
+    "PostJson", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
+        std::wstring response;
+        return RunText(t.PostJson(url, L"{\"a\":\"\u00e9\"}", response, o), response, out);
+    }};
+const Operation kGetString{
+    "GetString", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
+        std::wstring response;
+        return RunText(t.GetString(url, response, o), response, out);
+    }};
+const Operation kDownloadFile{
+    "DownloadFile", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
+        DeleteFileW(DownloadTarget().c_str());
+        return RunDownload(t.DownloadFile(url, DownloadTarget(), o), out);
+    }};
+const Operation kDownloadChecked{"DownloadFileChecked", [](CCloudTransfer& t, const std::wstring& url,
+                                                           CTransferObserver* o, std::string& out) {
                                      DeleteFileW(DownloadTarget().c_str());
                                      return RunDownload(t.DownloadFileChecked(url, DownloadTarget(), o), out);
                                  }};
@@ -201,10 +206,12 @@ TEST(Http, RequestsCarryTheirMethodTypeAndBody)
         ReceivedRequest request = server.Requests().at(0);
         EXPECT_EQ(request.method, c.method);
         EXPECT_EQ(request.body, c.body);
-        EXPECT_THAT(request.headers, testing::HasSubstr("User-Agent: " + ToUtf8(CCloudTransfer::BuildUserAgent())));
+        EXPECT_THAT(request.headers,
+                    testing::HasSubstr("User-Agent: " + ToUtf8(CCloudTransfer::BuildUserAgent())));
         if (c.contentType) {
             EXPECT_THAT(request.headers, testing::HasSubstr(c.contentType));
-            EXPECT_THAT(request.headers, testing::HasSubstr("Accept: application/json, text/javascript, */*\r\n"));
+            EXPECT_THAT(request.headers,
+                        testing::HasSubstr("Accept: application/json, text/javascript, */*\r\n"));
         } else {
             EXPECT_THAT(request.headers, testing::Not(testing::HasSubstr("Content-type")));
         }
@@ -330,8 +337,8 @@ TEST(Http, NoRequestWithoutAnAddressOrAPlaceForTheFile)
     RecordingObserver noAddress, noPath, noFolder;
     EXPECT_FALSE(transfer.GetString(L"", response, &noAddress));
     EXPECT_FALSE(transfer.DownloadFile(server.Url(L"/f"), L"", &noPath));
-    EXPECT_FALSE(transfer.DownloadFileChecked(server.Url(L"/f"), TempFolder(L"nofolder") + L"\\missing\\f.bin",
-                                              &noFolder));
+    EXPECT_FALSE(transfer.DownloadFileChecked(server.Url(L"/f"),
+                                              TempFolder(L"nofolder") + L"\\missing\\f.bin", &noFolder));
     for (const RecordingObserver* observer : {&noAddress, &noPath, &noFolder})
         EXPECT_EQ(observer->calls, std::vector<std::string>{"failed"});
     EXPECT_TRUE(server.Requests().empty());
@@ -381,8 +388,11 @@ TEST(Http, RetriesUntilAnAnswerComesAndNotAfterACancel)
         bool result;
         size_t requests;
     };
-    const Case cases[] = {{3, false, true, 3}, {2, false, false, 2}, {0, false, false, 0},
-                          {-1, false, false, 0}, {3, true, false, 0}};
+    const Case cases[] = {{3, false, true, 3},
+                          {2, false, false, 2},
+                          {0, false, false, 0},
+                          {-1, false, false, 0},
+                          {3, true, false, 0}};
     for (const Wrapper& wrapper : wrappers) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(wrapper.name) + " attempts " + std::to_string(c.attempts) +
@@ -408,7 +418,8 @@ TEST(Http, RetriesUntilAnAnswerComesAndNotAfterACancel)
 TEST(Http, AnswersAreNeitherTakenFromNorKeptInTheCache)
 {
     ScriptedReply cacheable{200, "first"};
-    cacheable.headers = "Cache-Control: public, max-age=3600\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n";
+    cacheable.headers =
+        "Cache-Control: public, max-age=3600\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n";
     ScriptedReply second = cacheable;
     second.body = "second";
     LocalHttpServer server({cacheable, second});
@@ -522,7 +533,8 @@ std::string FontFileBytes(std::wstring& family)
         for (wchar_t c : text) out += {static_cast<char>(c >> 8), static_cast<char>(c & 0xff)};
         return out;
     };
-    for (auto [from, to] : {std::pair{ToUtf8(family), ToUtf8(renamed)}, std::pair{utf16be(family), utf16be(renamed)}})
+    for (auto [from, to] :
+         {std::pair{ToUtf8(family), ToUtf8(renamed)}, std::pair{utf16be(family), utf16be(renamed)}})
         for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at))
             bytes.replace(at, from.size(), to);
     family = renamed;
@@ -595,7 +607,8 @@ std::string RunCopyOfThisProgram(const std::wstring& folder, const std::wstring&
     CopyFileW(self, copy.c_str(), FALSE);
     std::wstring outPath = folder + L"\\out.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE out =
+        CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -632,7 +645,8 @@ TEST(ResourceModule, LoadedFromTheProgramFolderOrReportedOnStandardOutput)
     std::wstring library = ModuleFolder() + L"\\Tamberlin.dll";
     ASSERT_TRUE(FileExists(library));
     std::wstring outPath = TempFolder(L"resource-out") + L"\\out.txt";
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE out =
+        CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     HANDLE savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
     SetStdHandle(STD_OUTPUT_HANDLE, out);
     HINSTANCE saved = SetupState.stringModule;
@@ -665,7 +679,9 @@ TEST(SetupIni, DestinationIsRememberedUnderTheSectionOfTheKindOfSystem)
     std::wstring ini = folder + L"\\Setup.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.section) + " " + std::to_string(c.nativeX64) + std::to_string(c.wow64));
-        WriteText(ini, "[SETUP]\r\nCOMPANYNAME=Pellwick\r\n[x86]\r\nSETUP_DEST=old86\r\n[x64]\r\nSETUP_DEST=old64\r\n");
+        WriteText(
+            ini,
+            "[SETUP]\r\nCOMPANYNAME=Pellwick\r\n[x86]\r\nSETUP_DEST=old86\r\n[x64]\r\nSETUP_DEST=old64\r\n");
         SetupState.setupDir = folder + L"\\";
         SetupState.nativeX64 = c.nativeX64;
         SetupState.wow64 = c.wow64;
@@ -689,8 +705,7 @@ std::wstring ReadValue(HKEY root, const std::wstring& path, const wchar_t* name)
 {
     wchar_t value[MAX_PATH] = {};
     DWORD size = sizeof value - sizeof(wchar_t);
-    if (RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
         return L"(missing)";
     return value;
 }
@@ -776,7 +791,8 @@ TEST(Runners, CallersArgumentsFollowTheQuotedPathAndStepsPairOnlyForProgramsThat
     std::wstring program = PlaceTracer(folder + L"\\prog.exe", trace);
     std::wstring notAProgram = folder + L"\\text.exe";
     WriteText(notAProgram, "not a program");
-    HWND page = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND page =
+        CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     struct Case {
         const char* name;
         std::function<int()> run;
@@ -788,16 +804,32 @@ TEST(Runners, CallersArgumentsFollowTheQuotedPathAndStepsPairOnlyForProgramsThat
     const std::vector<UINT> pair{WM_INSTALL_STEP_BEGIN, WM_INSTALL_STEP_END};
     const std::vector<UINT> begin{WM_INSTALL_STEP_BEGIN};
     const Case cases[] = {
-        {"normal window", [&] { return RunProgramWithArgs(program, L"-a  \"b c\" -show", page, nullptr); }, 1,
-         {quoted + L"-a  \"b c\" -show", L"  show=default"}, pair},
-        {"hidden", [&] { return RunHiddenWithArgs(program, L" -show", page); }, 1,
-         {quoted + L" -show", L"  show=0"}, pair},
-        {"no page", [&] { return RunProgramWithArgs(program, L" -x", nullptr, nullptr); }, 1, {quoted + L" -x"}, {}},
+        {"normal window",
+         [&] { return RunProgramWithArgs(program, L"-a  \"b c\" -show", page, nullptr); },
+         1,
+         {quoted + L"-a  \"b c\" -show", L"  show=default"},
+         pair},
+        {"hidden",
+         [&] { return RunHiddenWithArgs(program, L" -show", page); },
+         1,
+         {quoted + L" -show", L"  show=0"},
+         pair},
+        {"no page",
+         [&] { return RunProgramWithArgs(program, L" -x", nullptr, nullptr); },
+         1,
+         {quoted + L" -x"},
+         {}},
         // The missing-file prompt is owned by the page, which hears of it.
-        {"missing", [&] { return RunProgramWithArgs(folder + L"\\missing.exe", L" -x", page, nullptr); }, 0, {},
+        {"missing",
+         [&] { return RunProgramWithArgs(folder + L"\\missing.exe", L" -x", page, nullptr); },
+         0,
+         {},
          {WM_INSTALL_STEP_BEGIN, WM_PROMPT_OPENED, WM_PROMPT_CLOSED}},
         {"not a program", [&] { return RunHiddenWithArgs(notAProgram, L" -x", page); }, 0, {}, begin},
-        {"too long for the buffer", [&] { return RunHiddenWithArgs(program, std::wstring(300, L'x'), page); }, 0, {},
+        {"too long for the buffer",
+         [&] { return RunHiddenWithArgs(program, std::wstring(300, L'x'), page); },
+         0,
+         {},
          begin},
     };
     for (const Case& c : cases) {
@@ -859,7 +891,8 @@ TEST(System, The32BitProgramsRegistryViewIsRedirectedOnlyOn64BitWindows)
     DeleteSoftwareKey(HKEY_LOCAL_MACHINE, L"PellwickView");
     ASSERT_EQ(WriteProductRegistry(), 1);
     HKEY key;
-    LONG plain = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\PellwickView", 0, KEY_READ | KEY_WOW64_64KEY, &key);
+    LONG plain =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\PellwickView", 0, KEY_READ | KEY_WOW64_64KEY, &key);
     if (plain == ERROR_SUCCESS) RegCloseKey(key);
     LONG redirected = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\PellwickView", 0,
                                     KEY_READ | KEY_WOW64_64KEY, &key);
@@ -892,8 +925,9 @@ TEST(System, ThreeDMouseConfigurationIsCopiedOnWindows10Only)
     const wchar_t* keyPath = L"SOFTWARE\\3Dconnexion\\3DxWare";
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath);
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     // A key without the driver's folder: nothing to copy to.
     EXPECT_FALSE(Install3DMouseConfig());
     RegSetValueExW(key, L"Home Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(home.c_str()),

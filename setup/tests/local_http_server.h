@@ -15,7 +15,7 @@ struct ScriptedReply {
     ScriptedReply(int code, std::string text) : status(code), body(std::move(text)) {}
     int status;
     std::string body;
-    std::string headers;           // extra header lines, each ended by CR LF
+    std::string headers;                       // extra header lines, each ended by CR LF
     size_t bodyBytesSent = std::string::npos;  // fewer: the connection breaks off after them
 };
 
@@ -93,9 +93,9 @@ private:
                     m_requests.push_back(request);
                 }
                 const ScriptedReply& reply = m_script[index < m_script.size() ? index : m_script.size() - 1];
-                std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +
-                                   std::to_string(reply.body.size()) + "\r\nConnection: close\r\n" + reply.headers +
-                                   "\r\n";
+                std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
+                                   " Scripted\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                                   "\r\nConnection: close\r\n" + reply.headers + "\r\n";
                 std::string out = head + reply.body.substr(0, reply.bodyBytesSent);
                 for (size_t sent = 0; sent < out.size();) {
                     int n = send(client, out.data() + sent, static_cast<int>(out.size() - sent), 0);
