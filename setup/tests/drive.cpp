@@ -4,7 +4,7 @@
 //
 //   drive.exe [--answers ok,cancel,force,...] [--log FILE] [--hold-mutex NAME]
 //             [--spawn COMMAND]... [--timeout SECONDS] [--steps FILE] [--shots FOLDER]
-//             --command-file FILE
+//             [--token limited] --command-file FILE
 //
 // The driven command line is the UTF-8 content of FILE, used exactly as
 // written (the way a user would type it).
@@ -12,7 +12,9 @@
 // Each prompt takes the next answer; a prompt without an answer left is
 // cancelled and recorded as unexpected. Programs started with --spawn are
 // recorded as ended or still running, and then ended, when the driven
-// program has ended.
+// program has ended. "--token limited" starts the driven program with the
+// limited token linked to the driver's own, as Windows starts a program of an
+// administrator who has not confirmed its elevation.
 //
 // A steps file (UTF-8, one step a line) works the pages as a user would; each
 // step waits until the control it names is visible on a window of the driven
@@ -505,16 +507,30 @@ std::wstring ReadCommandFile(const std::wstring& path)
     return text;
 }
 
-HANDLE Start(const std::wstring& commandLine, DWORD* pid = nullptr)
+// The limited token linked to this process's elevated one, or none.
+HANDLE LimitedToken()
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return nullptr;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    BOOL ok = GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size);
+    CloseHandle(own);
+    return ok ? linked.LinkedToken : nullptr;
+}
+
+HANDLE Start(const std::wstring& commandLine, DWORD* pid = nullptr, HANDLE token = nullptr)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return nullptr;
+    BOOL started = token ? CreateProcessAsUserW(token, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                                nullptr, &startup, &process)
+                         : CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                          &startup, &process);
+    if (!started) return nullptr;
     CloseHandle(process.hThread);
     if (pid) *pid = process.dwProcessId;
     return process.hProcess;
@@ -530,6 +546,7 @@ int wmain()
     std::wstring mutexName;
     std::wstring commandFile;
     DWORD timeout = 120;
+    bool limited = false;
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
         if (i + 1 >= argc) return 98;
@@ -555,6 +572,8 @@ int wmain()
             ReadSteps(value);
         else if (arg == L"--shots")
             g_shots = value;
+        else if (arg == L"--token" && value == L"limited")
+            limited = true;
         else
             return 98;
     }
@@ -567,7 +586,10 @@ int wmain()
         if (HANDLE h = Start(command)) spawned.emplace_back(command, h);
     if (!spawned.empty()) Sleep(500);
 
-    HANDLE child = Start(commandLine, &g_childPid);
+    HANDLE token = limited ? LimitedToken() : nullptr;
+    if (limited && !token) return 97;
+    HANDLE child = Start(commandLine, &g_childPid, token);
+    if (token) CloseHandle(token);
     if (!child) return 97;
     DWORD waited = 0;
     int code = 96;

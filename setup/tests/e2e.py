@@ -225,7 +225,8 @@ class Rig:
 
     # ---- running ----
 
-    def drive(self, command_line, answers=(), env=None, hold_mutex=None, spawn=(), timeout=150, steps=None):
+    def drive(self, command_line, answers=(), env=None, hold_mutex=None, spawn=(), timeout=150, steps=None,
+              limited=False):
         """Runs a command line through the prompt driver: (exit code, prompts).
         With steps, the driver also works the pages and saves screenshots."""
         (self.tools / "command.txt").write_text(command_line, encoding="utf-8")
@@ -240,6 +241,8 @@ class Rig:
             args += ["--steps", "C:\\tools\\steps.txt", "--shots", "C:\\tools\\shots"]
         if hold_mutex:
             args += ["--hold-mutex", hold_mutex]
+        if limited:
+            args += ["--token", "limited"]
         for command in spawn:
             args += ["--spawn", command]
         args += ["--command-file", "C:\\tools\\command.txt"]
@@ -348,6 +351,24 @@ def roadtest(*args):
 
 
 RIG: Rig = None
+
+
+def assert_refused(test, text, ini=None, **drive):
+    """Start-up refuses with the text before anything runs: as a prompt on
+    the wizard's road, only in the setup's log on the silent one."""
+    for command_line, prompts_expected in ((setup(), [(text, "OK")]),
+                                           (setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), [])):
+        with test.subTest(command_line):
+            RIG.reset()
+            RIG.make_dist(ini=ini)
+            code, prompts = RIG.drive(command_line, answers=["ok"], **drive)
+            test.assertEqual([(p.text, p.buttons) for p in prompts], prompts_expected)
+            test.assertEqual(code, 2)
+            if not prompts_expected:
+                test.assertIn("start-up refused: " + text, RIG.setup_log())
+            test.assertEqual(RIG.trace(), [])
+            test.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+            test.assertFalse(RIG.exists(TARGET))
 
 
 class SetupTestCase(unittest.TestCase):
@@ -888,6 +909,12 @@ class Startup(SetupTestCase):
             for name in ("CurrentVersion", "CurrentBuildNumber", "ProductName"):
                 RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", saved[name], "/f", "/reg:32")
 
+    def test_not_elevated(self):
+        # The administrator's token without the confirmed elevation.
+        assert_refused(self, ("You do not have sufficient security privileges to install software on this "
+                              "computer.Please contact your system administrator or log off and log-in again as an "
+                              "administrator."), limited=True)
+
     def test_second_instance(self):
         RIG.make_dist()
         code, prompts = RIG.drive(setup(), answers=["ok"], hold_mutex="Vorlane2025")
@@ -941,15 +968,22 @@ class Startup(SetupTestCase):
                      check=True)
 
     def test_copy_of_the_other_platform_installed(self):
-        RIG.make_dist()
-        self.write_entry(UNINSTALL_KEY, "x64")
-        code, prompts = RIG.drive(setup(), answers=["cancel"])
-        self.assertPrompts(prompts, [(
-            "A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 32-bit "
-            "version.You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
-            "please save the data properly. Are you sure to uninstall Vorlane?", "OK|Cancel")])
-        self.assertEqual(code, 2)
-        self.assertEqual(RIG.trace(), [])
+        uninstall = ("You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
+                     "please save the data properly. Are you sure to uninstall Vorlane?")
+        cases = [("WOW64=0", "x64", "A 64-bit version of Vorlane 2025 has been installed , Please uninstall it "
+                  "before installing the 32-bit version."),
+                 ("WOW64=1", "x86", "A 32-bit version of Vorlane 2025 has been installed , Please uninstall it "
+                  "before installing the 64-bit version.")]
+        for package, installed, text in cases:
+            with self.subTest(package):
+                RIG.reset()
+                RIG.make_dist(ini=SETUP_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll")
+                              .replace("WOW64=0", package))
+                self.write_entry(UNINSTALL_KEY, installed)
+                code, prompts = RIG.drive(setup(), answers=["cancel"])
+                self.assertPrompts(prompts, [(text + uninstall, "OK|Cancel")])
+                self.assertEqual(code, 2)
+                self.assertEqual(RIG.trace(), [])
 
     def test_platform_compares_without_regard_to_case(self):
         RIG.make_dist()
@@ -968,6 +1002,27 @@ class Startup(SetupTestCase):
         self.assertPrompts(prompts, [("Vorlane 2025 has been installed. You need to uninstall it before installing "
                                       "this version. Do you want to uninstall?", "OK|Cancel")])
         self.assertEqual(code, 2)
+
+
+# --------------------------------------------------------------------------------------------------
+class Win32Windows(SetupTestCase):
+    """Runs in a 32-bit prefix (WINEARCH=win32)."""
+
+    def test_64bit_package_is_refused_before_anything_runs(self):
+        assert_refused(self, "The 64-bit version of Vorlane 2025 cannot be installed on a 32-bit operating system.",
+                       ini=SETUP_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll")
+                       .replace("WOW64=0", "WOW64=1"))
+
+    def test_setup_key_lands_in_the_only_registry_view(self):
+        RIG.probe("del", "HKLM", "Software\\Wow6432Node\\Pellwick")
+        RIG.make_dist()
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"))
+        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], TARGET)
+        RIG.wine.stop()  # the server writes the registry files when it ends
+        machine = (RIG.wine.prefix / "system.reg").read_text(encoding="utf-8", errors="replace").lower()
+        self.assertIn("[" + SETUP_KEY.lower().replace("\\", "\\\\") + "]", machine)
+        self.assertNotIn("wow6432node\\\\pellwick", machine)
 
 
 # --------------------------------------------------------------------------------------------------
@@ -1770,6 +1825,7 @@ class Browser(PageTestCase):
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
 GROUPS["spare"] = SparePages
+GROUPS["win32"] = Win32Windows
 GROUPS["badinput"] = BadInput
 
 
