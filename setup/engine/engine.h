@@ -8,18 +8,7 @@
 
 #include "engine/setup_ini.h"
 #include "engine/setup_state.h"
-
-// ---- worker and page messages ----
-constexpr UINT WM_INSTALL_BEGIN = 1124;
-constexpr UINT WM_INSTALL_DONE = 1125;
-constexpr UINT WM_INSTALL_FAILED = 1126;
-constexpr UINT WM_INSTALL_STEP_BEGIN = 1127;
-constexpr UINT WM_INSTALL_STEP_END = 1128;
-constexpr UINT WM_INSTALL_START = 1224;
-constexpr UINT WM_PROGRESS_CYCLE = 1225;
-constexpr UINT WM_PROGRESS_ADVANCE = 1226;
-constexpr UINT WM_PROMPT_OPENED = 1227;
-constexpr UINT WM_PROMPT_CLOSED = 1228;
+#include "engine/window_messages.h"
 
 // Prompt kinds: 0 and 1 OK and Cancel, 2 OK only.
 constexpr int PROMPT_OK_CANCEL = 0;

@@ -6,11 +6,8 @@
 
 #include "classlib/classlib.h"
 #include "ui/controls/labels.h"
+#include "engine/window_messages.h"
 #include "res/resource_ids.h"
-
-constexpr UINT WM_SET_SKIN = 1424;
-constexpr WPARAM SKIN_RESIZE = 1427;
-constexpr WPARAM SKIN_SET_OWNER = 1428;
 
 namespace Gdiplus {
 class Image;

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "classlib/classlib.h"
+#include "engine/window_messages.h"
 
 #include <string>
 
-// Sent (never posted) by the progress bar to its parent on every SetPos,
-// after the bar has stored the new position and before the native control
-// has it. wParam and lParam are 0.
-constexpr UINT WM_PROGRESS_POS_CHANGED = WM_USER + 300;
 
 // A transparent label that draws its own text, not the window text, in one
 // of the class library's UI fonts at a size of its own.

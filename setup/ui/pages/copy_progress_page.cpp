@@ -126,7 +126,7 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
 void CVorlCopyFilesDlg::SetPos(int position)
 {
     m_nPosition = position;
-    // The bar tells the page (1324) before it moves; the status line
+    // The bar tells the page (WM_PROGRESS_POS_CHANGED) before it moves; the status line
     // follows from there.
     m_progress.SetPos(position);
 }
