@@ -108,8 +108,8 @@ bool Install3DMouseConfig();
 constexpr size_t kMaxTargetDirChars = 200;
 // A folder the user typed or passed: absolute, on a drive, no invalid
 // characters, short enough for the program's buffers. 0 when it is fine,
-// else the text id of the complaint (2027 or 2028).
-// A path naming a file, or with a file on its way, is no folder (2027).
+// else the text id of the complaint (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
+// A path naming a file, or with a file on its way, is no folder (IDS_PATH_INPUT_ERROR).
 int CheckTargetPath(const std::wstring& path);
 
 // ---- uninstall entry, shortcuts, install.log ----
@@ -140,7 +140,7 @@ int RunPrerequisite(const std::wstring& path, HWND page);
 int RunProgramWithArgs(const std::wstring& path, const std::wstring& arguments, HWND page, HWND promptWindow);
 int RunHiddenWithArgs(const std::wstring& path, const std::wstring& arguments, HWND page);
 int RunWithProperties(const std::wstring& program, HWND page);
-// Text 2005 naming a program or package file that is not there.
+// IDS_FILE_MISSING naming a program or package file that is not there.
 std::wstring FileMissingText(const std::wstring& path);
 // The file is there and can be read; else false after a prompt that says which.
 bool CheckReadableFile(const std::wstring& path);

@@ -82,7 +82,7 @@ std::wstring ReadWindowsVersionValue(const wchar_t* name)
 bool CheckWindowsVersion()
 {
     auto refuse = [](int kind) {
-        ShowPrompt(kind, Text(2045, texts::k2045));
+        ShowPrompt(kind, Text(IDS_WINDOWS_TOO_OLD, texts::kWindowsTooOld));
         return false;
     };
     double v = _wtof(ReadWindowsVersionValue(L"CurrentVersion").c_str());

@@ -7,11 +7,11 @@ int CheckDiskSpace(const std::wstring& folder, HWND page)
 {
     ULARGE_INTEGER available{}, total{}, free{};
     if (!GetDiskFreeSpaceExW(folder.c_str(), &available, &total, &free)) {
-        PromptFromWorker(PROMPT_OK_ONLY, Text(2002, texts::k2002), page);
+        PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_DISK_SPACE_UNKNOWN, texts::kDiskSpaceUnknown), page);
         return 0;
     }
     if (available.QuadPart >= 524288000ULL) return 1;
-    PromptFromWorker(PROMPT_OK_ONLY, Text(2001, texts::k2001), page);
+    PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_DISK_SPACE_LOW, texts::kDiskSpaceLow), page);
     return 2;
 }
 
@@ -121,19 +121,20 @@ bool Install3DMouseConfig()
 
 int CheckTargetPath(const std::wstring& path)
 {
-    if (path.size() < 3 || path.size() > kMaxTargetDirChars) return 2027;
-    if (!IsCharAlphaW(path[0]) || path[1] != L':' || path[2] != L'\\') return 2027;
+    if (path.size() < 3 || path.size() > kMaxTargetDirChars) return IDS_PATH_INPUT_ERROR;
+    if (!IsCharAlphaW(path[0]) || path[1] != L':' || path[2] != L'\\') return IDS_PATH_INPUT_ERROR;
     for (size_t i = 0; i < path.size(); ++i) {
         wchar_t c = path[i];
-        if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && i != 1)) return 2028;
+        if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && i != 1)) return IDS_PATH_INVALID_CHARS;
     }
-    if (path.find(L"\\\\") != std::wstring::npos) return 2027;
+    if (path.find(L"\\\\") != std::wstring::npos) return IDS_PATH_INPUT_ERROR;
     // A file where the folder or one of its parents has to be: every copy
     // into the folder would fail, and nothing could be installed there.
     for (size_t end = 3; end <= path.size(); ++end) {
         if (end < path.size() && path[end] != L'\\') continue;
         DWORD attributes = GetFileAttributesW(path.substr(0, end).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 2027;
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return IDS_PATH_INPUT_ERROR;
     }
     return 0;
 }
@@ -184,7 +185,9 @@ bool TakeTargetDirArgument(const CommandLineMap& commandLine)
     std::wstring folder = StripQuotesAndBackslashes(it->second);
     if (int complaint = CheckTargetPath(folder)) {
         SetStepFailure(L"TARGETDIR " + folder + L" is not a folder the product can be installed in");
-        ShowPrompt(PROMPT_OK_ONLY, complaint == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+        ShowPrompt(PROMPT_OK_ONLY, complaint == IDS_PATH_INVALID_CHARS
+                                       ? Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars)
+                                       : Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
         return false;
     }
     SetupState.targetDir = folder;

@@ -1,9 +1,10 @@
-// Texts by number from the resource library, each with its English default.
+// Texts of the resource library by their IDS_ names, each with its English default.
 #pragma once
 
 #include <string>
 
 #include "classlib/classlib.h"
+#include "res/resource_ids.h"
 
 class CResString {
 public:
@@ -28,87 +29,96 @@ int LoadResourceModule();
 
 namespace texts {
 // English defaults of the texts the engine shows or writes.
-inline constexpr const wchar_t* k1996 = L"Vorlane";
-inline constexpr const wchar_t* k1997 = L"Pellwick Company";
-inline constexpr const wchar_t* k1998 = L"https://www.pellwick.com/";
-inline constexpr const wchar_t* k1999 = L"";
-inline constexpr const wchar_t* k2001 = L"There is not enough disk space.";
-inline constexpr const wchar_t* k2002 =
+inline constexpr const wchar_t* kProductName = L"Vorlane";
+inline constexpr const wchar_t* kCompanyName = L"Pellwick Company";
+inline constexpr const wchar_t* kCompanyUrl = L"https://www.pellwick.com/";
+inline constexpr const wchar_t* kUninstallNameSuffix = L"";
+inline constexpr const wchar_t* kDiskSpaceLow = L"There is not enough disk space.";
+inline constexpr const wchar_t* kDiskSpaceUnknown =
     L"Get disk space failed.\nYou do not have sufficient security privileges to install software on this "
     L"computer.Please contact your system administrator or log off and log-in again as an administrator.";
-inline constexpr const wchar_t* k2003 = L"Error\xFF1AUnable to Create the registry information!";
-inline constexpr const wchar_t* k2005 = L"File :'%s' does not exist!";
-inline constexpr const wchar_t* k2007 = L"Error\xFF1AUnable to query the registry information!";
-inline constexpr const wchar_t* k2008 = L"Uninstall Vorlane 2025";
-inline constexpr const wchar_t* k2009 =
+inline constexpr const wchar_t* kRegistryCreateFailed =
+    L"Error\xFF1AUnable to Create the registry information!";
+inline constexpr const wchar_t* kFileMissing = L"File :'%s' does not exist!";
+inline constexpr const wchar_t* kRegistryQueryFailed =
+    L"Error\xFF1AUnable to query the registry information!";
+inline constexpr const wchar_t* kUninstallShortcut = L"Uninstall Vorlane 2025";
+inline constexpr const wchar_t* kNotAdministrator =
     L"You do not have sufficient security privileges to install software on this computer.Please contact "
     L"your "
     L"system administrator or log off and log-in again as an administrator.";
-inline constexpr const wchar_t* k2010 =
+inline constexpr const wchar_t* kProductRunning =
     L"Vorlane is running,please close the application and then try again.";
-inline constexpr const wchar_t* k2011 =
+inline constexpr const wchar_t* kOther64BitInstalled =
     L"A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 32-bit "
     L"version.";
-inline constexpr const wchar_t* k2012 = L"Msi Install Failed!";
-inline constexpr const wchar_t* k2013 = L"Failed to uninstall!";
-inline constexpr const wchar_t* k2014 =
+inline constexpr const wchar_t* kMsiInstallFailed = L"Msi Install Failed!";
+inline constexpr const wchar_t* kUninstallFailed = L"Failed to uninstall!";
+inline constexpr const wchar_t* kUninstallConfirm =
     L"You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, please save "
     L"the "
     L"data properly. Are you sure to uninstall Vorlane?";
-inline constexpr const wchar_t* k2015Product = L"Vorlane2025";
-inline constexpr const wchar_t* k2015Title = L"Vorlane 2025";
-inline constexpr const wchar_t* k2017 = L"Failed to Register,Please reinstall!";
-inline constexpr const wchar_t* k2019 = L"Office OLE Drawing Object Converter";
-inline constexpr const wchar_t* k2021 =
+inline constexpr const wchar_t* kProductTitleJoined = L"Vorlane2025";
+inline constexpr const wchar_t* kProductTitle = L"Vorlane 2025";
+inline constexpr const wchar_t* kRegisterFailed = L"Failed to Register,Please reinstall!";
+inline constexpr const wchar_t* kOleConverterName = L"Office OLE Drawing Object Converter";
+inline constexpr const wchar_t* kSetupAlreadyRunning =
     L"Another instance of this setup is already running. Please wait for the other instance to finish and "
     L"then "
     L"try again.";
-inline constexpr const wchar_t* k2022 = L"Vorlane2025";
-inline constexpr const wchar_t* k2023 =
+inline constexpr const wchar_t* kProductKeyName = L"Vorlane2025";
+inline constexpr const wchar_t* kOther32BitInstalled =
     L"A 32-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 64-bit "
     L"version.";
-inline constexpr const wchar_t* k2024 =
+inline constexpr const wchar_t* kNo64BitSystem =
     L"The 64-bit version of Vorlane 2025 cannot be installed on a 32-bit operating system.";
-inline constexpr const wchar_t* k2027 = L"Path input error, please input again.";
-inline constexpr const wchar_t* k2028 =
+inline constexpr const wchar_t* kPathInputError = L"Path input error, please input again.";
+inline constexpr const wchar_t* kPathInvalidChars =
     L"Invalid characters in path name.\nThe following characters are not valid in path names: / : * ? \" < > "
     L"|";
-inline constexpr const wchar_t* k2033 = L"Failed to install,Please reinstall!";
-inline constexpr const wchar_t* k2037 =
+inline constexpr const wchar_t* kInstallFailed = L"Failed to install,Please reinstall!";
+inline constexpr const wchar_t* kNetFrameworkMissing =
     L"Microsoft .NET Framework 4.0 Client Package or greater needs to be installed for this installation to "
     L"continue.";
-inline constexpr const wchar_t* k2043 = L"AutoCAD Tool Palettes Import Tool";
-inline constexpr const wchar_t* k2045 =
+inline constexpr const wchar_t* kPaletteImportToolName = L"AutoCAD Tool Palettes Import Tool";
+inline constexpr const wchar_t* kWindowsTooOld =
     L"The operating system version is too low, the software may not be installed normally.Please read the "
     L"system "
     L"requirements in the software installation program.";
-inline constexpr const wchar_t* k2046 =
+inline constexpr const wchar_t* kUninstallBeforeInstall =
     L"Vorlane 2025 has been installed. You need to uninstall it before installing this version. Do you want "
     L"to "
     L"uninstall?";
-inline constexpr const wchar_t* k2060 = L"Attach Digital Signatures";
-inline constexpr const wchar_t* k2061 = L"The System Lost Files %s ,The Software Cannot Start!";
-inline constexpr const wchar_t* k2201 = L"OK";
-inline constexpr const wchar_t* k2203 = L"Cancel";
-inline constexpr const wchar_t* k2208 = L"Retry";
-inline constexpr const wchar_t* k2209 = L"Force closed";
+inline constexpr const wchar_t* kSignatureToolName = L"Attach Digital Signatures";
+inline constexpr const wchar_t* kSystemFilesMissing = L"The System Lost Files %s ,The Software Cannot Start!";
+inline constexpr const wchar_t* kOk = L"OK";
+inline constexpr const wchar_t* kCancel = L"Cancel";
+inline constexpr const wchar_t* kRetry = L"Retry";
+inline constexpr const wchar_t* kForceClose = L"Force closed";
 // Texts of the wizard pages.
-inline constexpr const wchar_t* k2026 = L"%s is not empty. Are you sure you want to install to this position?";
-inline constexpr const wchar_t* k2029 = L"The software is not installed on the disk root directory, please input again.";
-inline constexpr const wchar_t* k2039 = L"Insalling Vorlane and Help...";
-inline constexpr const wchar_t* k2040 = L"Installing Vorlane Colllbaration System...";
-inline constexpr const wchar_t* k2041 = L"Registering environment variables and writing registry information...";
-inline constexpr const wchar_t* k2047 = L"Unstalling...";
-inline constexpr const wchar_t* k2053 =
-    L"After exiting the modification program of Vorlane 2025, you will not be able to continue executing this "
+inline constexpr const wchar_t* kFolderNotEmpty =
+    L"%s is not empty. Are you sure you want to install to this position?";
+inline constexpr const wchar_t* kPathIsDriveRoot =
+    L"The software is not installed on the disk root directory, please input again.";
+inline constexpr const wchar_t* kStatusInstallingProduct = L"Insalling Vorlane and Help...";
+inline constexpr const wchar_t* kStatusInstallingCollaboration =
+    L"Installing Vorlane Colllbaration System...";
+inline constexpr const wchar_t* kStatusRegistering =
+    L"Registering environment variables and writing registry information...";
+inline constexpr const wchar_t* kStatusUninstalling = L"Unstalling...";
+inline constexpr const wchar_t* kExitModifyConfirm =
+    L"After exiting the modification program of Vorlane 2025, you will not be able to continue executing "
+    L"this "
     L"program. Are you sure to exit?";
-inline constexpr const wchar_t* k2055 =
-    L"After exiting the installation and maintenance program of Vorlane 2025, you will not be able to continue "
+inline constexpr const wchar_t* kExitMaintenanceConfirm =
+    L"After exiting the installation and maintenance program of Vorlane 2025, you will not be able to "
+    L"continue "
     L"executing this program. Are you sure to exit?";
-inline constexpr const wchar_t* k2057 =
-    L"After exiting the installation program of Vorlane 2025, you will not be able to continue executing this "
+inline constexpr const wchar_t* kExitInstallConfirm =
+    L"After exiting the installation program of Vorlane 2025, you will not be able to continue executing "
+    L"this "
     L"program. Are you sure to exit?";
-inline constexpr const wchar_t* k2058 = L"Overall progress...";
-inline constexpr const wchar_t* k2059 =
+inline constexpr const wchar_t* kStatusOverall = L"Overall progress...";
+inline constexpr const wchar_t* kMaintenanceCaption =
     L"Vorlane 2025 Maintenance Program allows you to modify, repair and uninstall the software.";
 }  // namespace texts

@@ -61,12 +61,12 @@ TEST(CommandLine, TargetFolderLosesQuotesThenTrailingBackslashes)
 TEST(TargetPath, OnlyAbsoluteFoldersWithValidCharactersThatFitTheBuffers)
 {
     EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\Vorlane 2025)"), 0);
-    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a|b)"), 2028);
-    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a<b)"), 2028);
-    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a:b)"), 2028);
-    EXPECT_EQ(CheckTargetPath(LR"(Apps\relative)"), 2027);
-    EXPECT_EQ(CheckTargetPath(LR"(\\server\share)"), 2027);
-    EXPECT_EQ(CheckTargetPath(L"C:\\" + std::wstring(300, L'a')), 2027);
+    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a|b)"), IDS_PATH_INVALID_CHARS);
+    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a<b)"), IDS_PATH_INVALID_CHARS);
+    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a:b)"), IDS_PATH_INVALID_CHARS);
+    EXPECT_EQ(CheckTargetPath(LR"(Apps\relative)"), IDS_PATH_INPUT_ERROR);
+    EXPECT_EQ(CheckTargetPath(LR"(\\server\share)"), IDS_PATH_INPUT_ERROR);
+    EXPECT_EQ(CheckTargetPath(L"C:\\" + std::wstring(300, L'a')), IDS_PATH_INPUT_ERROR);
 }
 
 // ---- digest and signature ----
@@ -310,9 +310,10 @@ TEST(NetFramework, GreatestVersionMapsOntoTheTable)
 
 TEST(Texts, LibraryTextOrTheDefault)
 {
-    EXPECT_EQ(Text(2013, texts::k2013), L"Failed to uninstall!");
-    EXPECT_EQ(Text(1999, texts::k1999), L"");
-    EXPECT_EQ(Text(4242, nullptr), L"");
+    EXPECT_EQ(Text(IDS_UNINSTALL_FAILED, texts::kUninstallFailed), L"Failed to uninstall!");
+    EXPECT_EQ(Text(IDS_UNINSTALL_NAME_SUFFIX, texts::kUninstallNameSuffix), L"");
+    constexpr int kIdNotInTheLibrary = 4242;
+    EXPECT_EQ(Text(kIdNotInTheLibrary, nullptr), L"");
 }
 
 // ---- files ----
@@ -425,13 +426,13 @@ TEST(WizardProgress, BarNeverFallsBackToEmptyBeforeTheRunIsDone)
 
 TEST(WizardProgress, StatusLineFollowsTheWorkerPhase)
 {
-    EXPECT_EQ(StatusTextId(0), 2058);
-    EXPECT_EQ(StatusTextId(1), 2039);
-    EXPECT_EQ(StatusTextId(2), 2039);
-    EXPECT_EQ(StatusTextId(3), 2040);
-    EXPECT_EQ(StatusTextId(4), 2041);
-    EXPECT_EQ(StatusTextId(5), 2047);
-    EXPECT_EQ(StatusTextId(9), 2058);
+    EXPECT_EQ(StatusTextId(0), IDS_STATUS_OVERALL);
+    EXPECT_EQ(StatusTextId(1), IDS_STATUS_INSTALLING_PRODUCT);
+    EXPECT_EQ(StatusTextId(2), IDS_STATUS_INSTALLING_PRODUCT);
+    EXPECT_EQ(StatusTextId(3), IDS_STATUS_INSTALLING_COLLABORATION);
+    EXPECT_EQ(StatusTextId(4), IDS_STATUS_REGISTERING);
+    EXPECT_EQ(StatusTextId(5), IDS_STATUS_UNINSTALLING);
+    EXPECT_EQ(StatusTextId(9), IDS_STATUS_OVERALL);
 }
 
 TEST(WizardProgress, SlidesGoRoundWithTheFirstTextsSecondDefault)
@@ -444,9 +445,9 @@ TEST(WizardProgress, SlidesGoRoundWithTheFirstTextsSecondDefault)
         shown.emplace_back(slide.number, slide.titleId, slide.text);
         previous = slide.number;
     }
-    EXPECT_EQ(shown[0], std::make_tuple(1, 2250, std::wstring(opening)));
-    EXPECT_EQ(std::get<1>(shown[5]), 2260);
-    EXPECT_EQ(shown[6], std::make_tuple(1, 2250, std::wstring(again)));
+    EXPECT_EQ(shown[0], std::make_tuple(1, IDS_SLIDE1_TITLE, std::wstring(opening)));
+    EXPECT_EQ(std::get<1>(shown[5]), IDS_SLIDE6_TITLE);
+    EXPECT_EQ(shown[6], std::make_tuple(1, IDS_SLIDE1_TITLE, std::wstring(again)));
     EXPECT_EQ(std::get<0>(shown[7]), 2);
 }
 
@@ -463,14 +464,14 @@ TEST(WizardFolder, TypedFoldersAreTidiedOrRefusedWithTheirText)
         {L"C:\\Vorlane\\ 2025", 0, L"C:\\Vorlane"},
         {L"C:\\Vorlane\\\\", 0, L"C:\\Vorlane\\"},
         {L"\\\\server\\share\\Vorlane", 0, L"\\server\\share\\Vorlane"},
-        {L"Vorlane", 2027, nullptr},
-        {L"", 2027, nullptr},
-        {L"C:\\", 2029, nullptr},
-        {L"C:Vorlane\\x", 2027, nullptr},
-        {L"C:\\a|b", 2028, nullptr},
-        {L"C:\\a\"b", 2028, nullptr},
-        {L"C:\\a:b", 2028, nullptr},
-        {L"C:\\a?b", 2028, nullptr},
+        {L"Vorlane", IDS_PATH_INPUT_ERROR, nullptr},
+        {L"", IDS_PATH_INPUT_ERROR, nullptr},
+        {L"C:\\", IDS_PATH_IS_DRIVE_ROOT, nullptr},
+        {L"C:Vorlane\\x", IDS_PATH_INPUT_ERROR, nullptr},
+        {L"C:\\a|b", IDS_PATH_INVALID_CHARS, nullptr},
+        {L"C:\\a\"b", IDS_PATH_INVALID_CHARS, nullptr},
+        {L"C:\\a:b", IDS_PATH_INVALID_CHARS, nullptr},
+        {L"C:\\a?b", IDS_PATH_INVALID_CHARS, nullptr},
     };
     for (const Case& c : cases) {
         std::wstring folder = c.typed;
@@ -480,7 +481,7 @@ TEST(WizardFolder, TypedFoldersAreTidiedOrRefusedWithTheirText)
         }
     }
     std::wstring tooLong = L"C:\\" + std::wstring(240, L'a');
-    EXPECT_EQ(ValidateFolder(tooLong), 2027);
+    EXPECT_EQ(ValidateFolder(tooLong), IDS_PATH_INPUT_ERROR);
 }
 
 TEST(WizardFolder, BrowsedFolderGetsTheProductFolderUnlessItNamesIt)

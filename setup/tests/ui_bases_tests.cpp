@@ -645,15 +645,18 @@ TEST_P(DestinationPath, ChecksTheTypedFolderInOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, DestinationPath,
-    ::testing::Values(PathCase{L"setup", 2027, PROMPT_OK_ONLY}, PathCase{L"", 2027, PROMPT_OK_ONLY},
-                      PathCase{L"C:folder", 2027, PROMPT_OK_ONLY}, PathCase{L"C:", 2027, PROMPT_OK_ONLY},
-                      PathCase{L"tools\\setup", 2027, PROMPT_OK_ONLY},
-                      PathCase{L"C:\\a|b", 2028, PROMPT_OK_ONLY}, PathCase{L"C:\\a:b", 2028, PROMPT_OK_ONLY},
-                      PathCase{L"\\\\server\\share?x", 2028, PROMPT_CONFIRM},
-                      PathCase{L"C:\\", 0, 0}, PathCase{L"D:\\Vorlane 2025", 0, 0},
-                      PathCase{L"\\", 0, 0}, PathCase{L"\\\\server\\share", 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Folders, DestinationPath,
+                         ::testing::Values(PathCase{L"setup", IDS_PATH_INPUT_ERROR, PROMPT_OK_ONLY},
+                                           PathCase{L"", IDS_PATH_INPUT_ERROR, PROMPT_OK_ONLY},
+                                           PathCase{L"C:folder", IDS_PATH_INPUT_ERROR, PROMPT_OK_ONLY},
+                                           PathCase{L"C:", IDS_PATH_INPUT_ERROR, PROMPT_OK_ONLY},
+                                           PathCase{L"tools\\setup", IDS_PATH_INPUT_ERROR, PROMPT_OK_ONLY},
+                                           PathCase{L"C:\\a|b", IDS_PATH_INVALID_CHARS, PROMPT_OK_ONLY},
+                                           PathCase{L"C:\\a:b", IDS_PATH_INVALID_CHARS, PROMPT_OK_ONLY},
+                                           PathCase{L"\\\\server\\share?x", IDS_PATH_INVALID_CHARS,
+                                                    PROMPT_CONFIRM},
+                                           PathCase{L"C:\\", 0, 0}, PathCase{L"D:\\Vorlane 2025", 0, 0},
+                                           PathCase{L"\\", 0, 0}, PathCase{L"\\\\server\\share", 0, 0}));
 
 TEST(DestinationPath, BrowserChoiceKeepsItsDotsAndGainsTheProductFolder)
 {

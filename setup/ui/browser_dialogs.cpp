@@ -129,7 +129,8 @@ BOOL CInfoImportDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    std::wstring title = ReplaceAll(Text(2042, kThankYouDefault), L"%s", Text(2022, texts::k2022));
+    std::wstring title = ReplaceAll(Text(IDS_THANK_YOU, kThankYouDefault), L"%s",
+                                    Text(IDS_PRODUCT_KEY_NAME, texts::kProductKeyName));
     SetWindowTextW(m_hWnd, title.c_str());
     SetWindowPos(m_hWnd, nullptr, 0, 0, kInfoPageWidth, kInfoPageHeight, SWP_NOMOVE | SWP_NOZORDER);
 

@@ -62,7 +62,7 @@ void CArcTipDialog::AttachBackground(CBitmapDialog* page, std::unique_ptr<CVrPng
 void CArcTipDialog::SetMessage(int kind, const std::wstring& text)
 {
     m_nKind = kind;
-    m_strTitle = Text(2015, texts::k2015Title);
+    m_strTitle = Text(IDS_PRODUCT_TITLE, texts::kProductTitle);
     m_strText = text;
 }
 
@@ -87,17 +87,18 @@ BOOL CArcTipDialog::OnInitDialog()
     SetDlgItemTextW(m_hWnd, IDC_PROMPT_TEXT, m_strText.c_str());
     m_btnImage.SubclassDlgItem(IDC_PROMPT_IMAGE, this);
     m_btnImage.SetPngIds(IDP_PROMPT_IMAGE, 0, 0, 0);
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, texts::k2203).c_str());
-    SetDlgItemTextW(m_hWnd, IDC_PROMPT_FORCE_CLOSE, Text(2209, texts::k2209).c_str());
-    SetDlgItemTextW(m_hWnd, IDOK, Text(2201, texts::k2201).c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, texts::kCancel).c_str());
+    SetDlgItemTextW(m_hWnd, IDC_PROMPT_FORCE_CLOSE, Text(IDS_FORCE_CLOSE, texts::kForceClose).c_str());
+    SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_OK, texts::kOk).c_str());
     const struct {
         CPngButton& button;
         int id;
         int pngs[3];
         std::wstring caption;
-    } buttons[] = {{m_btnCancel, IDCANCEL, {291, 292, 293}, Text(2203, texts::k2203)},
-                   {m_btnForceClose, IDC_PROMPT_FORCE_CLOSE, {288, 289, 290}, Text(2209, texts::k2209)},
-                   {m_btnOK, IDOK, {295, 296, 297}, Text(2201, texts::k2201)}};
+    } buttons[] = {
+        {m_btnCancel, IDCANCEL, {291, 292, 293}, Text(IDS_CANCEL, texts::kCancel)},
+        {m_btnForceClose, IDC_PROMPT_FORCE_CLOSE, {288, 289, 290}, Text(IDS_FORCE_CLOSE, texts::kForceClose)},
+        {m_btnOK, IDOK, {295, 296, 297}, Text(IDS_OK, texts::kOk)}};
     for (const auto& b : buttons) {
         b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
         b.button.SetPngIds(b.pngs[0], b.pngs[1], b.pngs[2], 0);
@@ -107,8 +108,8 @@ BOOL CArcTipDialog::OnInitDialog()
     }
     m_btnOK.SetTextColors(RGB(255, 255, 255));
     if (m_bRetry) {
-        SetDlgItemTextW(m_hWnd, IDOK, Text(2208, texts::k2208).c_str());
-        m_btnOK.SetCaption(Text(2208, texts::k2208));
+        SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_RETRY, texts::kRetry).c_str());
+        m_btnOK.SetCaption(Text(IDS_RETRY, texts::kRetry));
     } else {
         ShowWindow(GetDlgItem(m_hWnd, IDC_PROMPT_FORCE_CLOSE), SW_HIDE);
         if (m_nKind == PROMPT_OK_ONLY) ShowWindow(GetDlgItem(m_hWnd, IDCANCEL), SW_HIDE);

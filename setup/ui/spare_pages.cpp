@@ -25,15 +25,15 @@ const wchar_t kInvalidPathCharacters[] = L"/:*?\"<>|";
 
 PathComplaint CheckDestinationPath(const std::wstring& path)
 {
-    if (PathIsFileSpecW(path.c_str())) return {2027, PROMPT_OK_ONLY};
+    if (PathIsFileSpecW(path.c_str())) return {IDS_PATH_INPUT_ERROR, PROMPT_OK_ONLY};
     size_t colon = path.find(L':');
     size_t backslash = path.find(L'\\');
     bool drive = colon == 1;
-    if (drive ? backslash != 2 : backslash != 0) return {2027, PROMPT_OK_ONLY};
+    if (drive ? backslash != 2 : backslash != 0) return {IDS_PATH_INPUT_ERROR, PROMPT_OK_ONLY};
     if (drive && After(path, 3).find_first_of(kInvalidPathCharacters) != std::wstring::npos)
-        return {2028, PROMPT_OK_ONLY};
+        return {IDS_PATH_INVALID_CHARS, PROMPT_OK_ONLY};
     if (!drive && After(path, 2).find_first_of(kInvalidPathCharacters) != std::wstring::npos)
-        return {2028, PROMPT_CONFIRM};
+        return {IDS_PATH_INVALID_CHARS, PROMPT_CONFIRM};
     return {0, PROMPT_OK_ONLY};
 }
 
@@ -141,16 +141,16 @@ CVorlStartCopyDlg::CVorlStartCopyDlg(classlib::CWnd* parent)
 BOOL CVorlStartCopyDlg::OnInitDialog()
 {
     CSpareBitmapPage::OnInitDialog();
-    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2205, L"Install").c_str());
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(IDS_BACK, L"Back").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_INSTALL, L"Install").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
     const struct {
         CSoftBitmapButton& button;
         int id, normal, caption;
         const wchar_t* text;
-    } buttons[] = {{m_btnBack, IDC_BACK, 163, 2200, L"Back"},
-                   {m_btnInstall, IDC_NEXT, 177, 2205, L"Install"},
-                   {m_btnCancel, IDCANCEL, 171, 2203, L"Cancel"}};
+    } buttons[] = {{m_btnBack, IDC_BACK, 163, IDS_BACK, L"Back"},
+                   {m_btnInstall, IDC_NEXT, 177, IDS_INSTALL, L"Install"},
+                   {m_btnCancel, IDCANCEL, 171, IDS_CANCEL, L"Cancel"}};
     for (const auto& b : buttons) {
         b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
         b.button.LoadBitmaps(b.normal, b.normal + 1, b.normal + 2, 0);
@@ -191,24 +191,24 @@ BOOL CVorlWelcomeMaintDlg::OnInitDialog()
     m_chkModify.SubclassDlgItem(IDC_MAINT_MODIFY, this);
     m_chkRepair.SubclassDlgItem(IDC_MAINT_REPAIR, this);
     m_chkRemove.SubclassDlgItem(IDC_MAINT_REMOVE, this);
-    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(IDS_BACK, L"Back").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
     m_btnBack.SubclassDlgItem(IDC_BACK, this);
     m_btnBack.SetPngIds(278, 279, 280, 281);
-    m_btnBack.SetCaption(Text(2200, L"Back"));
+    m_btnBack.SetCaption(Text(IDS_BACK, L"Back"));
     m_btnBack.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
     m_btnBack.SetFontSize(21);
     // A picture button draws PNGs only: with bitmaps in its slots and no PNG
     // ids it shows its caption alone.
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
     m_btnNext.LoadBitmaps(167, 168, 169, 0);
-    m_btnNext.SetCaption(Text(2206, L"Next"));
+    m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
     m_btnNext.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), GetSysColor(COLOR_WINDOWFRAME));
     m_btnNext.SetFontSize(21);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
     m_btnCancel.LoadBitmaps(171, 172, 173, 0);
-    m_btnCancel.SetCaption(Text(2203, L"Cancel"));
+    m_btnCancel.SetCaption(Text(IDS_CANCEL, L"Cancel"));
     m_btnCancel.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
     m_btnCancel.SetFontSize(21);
     return TRUE;
@@ -240,7 +240,10 @@ BOOL CVorlWelcomeMaintDlg::OnCommand(int id, int code)
 void CVorlWelcomeMaintDlg::Next()
 {
     if (SetupState.mode == MODE_UNINSTALL) {
-        EndDialog(PromptOverPage(*this, PROMPT_CONFIRM, Text(2014, texts::k2014)) == IDOK ? IDC_NEXT : IDCANCEL);
+        EndDialog(PromptOverPage(*this, PROMPT_CONFIRM,
+                                 Text(IDS_UNINSTALL_CONFIRM, texts::kUninstallConfirm)) == IDOK
+                      ? IDC_NEXT
+                      : IDCANCEL);
         return;
     }
     WriteSetupRegistry();
@@ -301,7 +304,9 @@ void CVorlDestPathDlg::Next()
     PathComplaint complaint = CheckDestinationPath(m_strPath);
     if (complaint.textId != 0) {
         PromptOverPage(*this, complaint.kind,
-                       complaint.textId == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+                       complaint.textId == IDS_PATH_INVALID_CHARS
+                           ? Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars)
+                           : Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
         return;
     }
     if (!PathIsNetworkPathW(m_strPath.c_str()) &&
@@ -347,7 +352,7 @@ BOOL CVorlCompleteErrorDlg::OnInitDialog()
     SetBitmap(IDB_MAINT_BACKGROUND, BITMAP_STRETCH);
     m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
     m_lblCaption.SetTextColor(SetupState.textColor);
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
     m_btnNext.SetPngIds(299, 300, 301, 0);
     return TRUE;

@@ -14,9 +14,9 @@
 // ---- rules of the pages that do not need a window ----
 
 // The destination-path page's checks of the typed folder, in order: no drive
-// and no folder part, a misplaced colon or backslash (text 2027, OK only),
-// a character that no path may hold after the drive (2028, OK only) or
-// after the leading backslashes of a network path (2028, OK and Cancel).
+// and no folder part, a misplaced colon or backslash (IDS_PATH_INPUT_ERROR, OK only),
+// a character that no path may hold after the drive (IDS_PATH_INVALID_CHARS, OK only) or
+// after the leading backslashes of a network path (IDS_PATH_INVALID_CHARS, OK and Cancel).
 // textId 0 when the folder passes.
 struct PathComplaint {
     int textId = 0;

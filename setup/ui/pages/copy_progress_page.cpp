@@ -37,29 +37,32 @@ int StatusTextId(long phase)
     switch (phase) {
         case 1:
         case 2:
-            return 2039;
+            return IDS_STATUS_INSTALLING_PRODUCT;
         case 3:
-            return 2040;
+            return IDS_STATUS_INSTALLING_COLLABORATION;
         case 4:
-            return 2041;
+            return IDS_STATUS_REGISTERING;
         case 5:
-            return 2047;
+            return IDS_STATUS_UNINSTALLING;
         default:
-            return 2058;
+            return IDS_STATUS_OVERALL;
     }
 }
 
 Slide NextSlide(int shown)
 {
     static const Slide kSlides[] = {
-        {1, 2250, L"Excellent Performance", L"Powerful tools help you automate and intelligentize your work."},
-        {2, 2252, L"Full Compatibility",
+        {1, IDS_SLIDE1_TITLE, L"Excellent Performance",
+         L"Powerful tools help you automate and intelligentize your work."},
+        {2, IDS_SLIDE2_TITLE, L"Full Compatibility",
          L"Native DWG support, fully compatible in command, menu, API and operating habits."},
-        {3, 2254, L"Robust API", L"Rich vertical applications and add-ons based on .NET, VBA, VRX and LISP."},
-        {4, 2256, L"Innovative Features",
+        {3, IDS_SLIDE3_TITLE, L"Robust API",
+         L"Rich vertical applications and add-ons based on .NET, VBA, VRX and LISP."},
+        {4, IDS_SLIDE4_TITLE, L"Innovative Features",
          L"Plenty of innovative features, boost productivity with practical toolsets."},
-        {5, 2258, L"Collaborative Design", L"More smooth communication, more efficient team design work."},
-        {6, 2260, L"Flexible licensing", L"Lifetime or subscription, up to your decision."},
+        {5, IDS_SLIDE5_TITLE, L"Collaborative Design",
+         L"More smooth communication, more efficient team design work."},
+        {6, IDS_SLIDE6_TITLE, L"Flexible licensing", L"Lifetime or subscription, up to your decision."},
     };
     Slide slide = kSlides[shown % 6];
     if (shown == 6) slide.text = L"Excellent Performance, smooth and seamless drawing experience.";
@@ -117,7 +120,7 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
         m_pWorker->PostToThread(WM_INSTALL_START, 0, reinterpret_cast<LPARAM>(m_hWnd));
     } else {
         // Nothing would ever end the page: say so and end as failed.
-        Prompt(PROMPT_OK_ONLY, Text(2033, texts::k2033));
+        Prompt(PROMPT_OK_ONLY, Text(IDS_INSTALL_FAILED, texts::kInstallFailed));
         EndDialog(2);
     }
     return TRUE;
@@ -179,10 +182,13 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
         case WM_PROGRESS_POS_CHANGED: {
             handled = true;
             int id = StatusTextId(SetupState.installPhase);
-            static const wchar_t* const kDefaults[] = {texts::k2039, texts::k2040, texts::k2041};
-            std::wstring text = id == 2058   ? Text(2058, texts::k2058)
-                                : id == 2047 ? Text(2047, texts::k2047)
-                                             : Text(id, kDefaults[id - 2039]);
+            static const wchar_t* const kDefaults[] = {texts::kStatusInstallingProduct,
+                                                       texts::kStatusInstallingCollaboration,
+                                                       texts::kStatusRegistering};
+            std::wstring text = id == IDS_STATUS_OVERALL ? Text(IDS_STATUS_OVERALL, texts::kStatusOverall)
+                                : id == IDS_STATUS_UNINSTALLING
+                                    ? Text(IDS_STATUS_UNINSTALLING, texts::kStatusUninstalling)
+                                    : Text(id, kDefaults[id - IDS_STATUS_INSTALLING_PRODUCT]);
             if (ItemText(IDC_STATUS) != text) {
                 m_stcStatus.SetTextSizeAndColor(17, RGB(78, 89, 105));
                 SetStaticText(m_stcStatus, text);

@@ -34,7 +34,7 @@ std::wstring TidyTyped(const std::wstring& text)
 // The folder goes in by replacement, never as part of a format.
 std::wstring NotEmptyText()
 {
-    return ReplaceAll(Text(2026, texts::k2026), L"%s", SetupState.targetDir);
+    return ReplaceAll(Text(IDS_FOLDER_NOT_EMPTY, texts::kFolderNotEmpty), L"%s", SetupState.targetDir);
 }
 
 int ValidateFolder(std::wstring& folder)
@@ -44,18 +44,18 @@ int ValidateFolder(std::wstring& folder)
     while ((p = folder.find(L"\\ ")) != std::wstring::npos) folder.erase(p);
     while ((p = folder.find(L" \\")) != std::wstring::npos) folder.erase(p);
     if (!folder.empty() && folder.back() == L'\\') folder = TrimRight(folder, L"\\") + L"\\";
-    if (PathIsFileSpecW(folder.c_str())) return 2027;
-    if (PathIsRootW(folder.c_str())) return 2029;
+    if (PathIsFileSpecW(folder.c_str())) return IDS_PATH_INPUT_ERROR;
+    if (PathIsRootW(folder.c_str())) return IDS_PATH_IS_DRIVE_ROOT;
     size_t colon = folder.find(L':');
     size_t backslash = folder.find(L'\\');
     bool drive = colon == 1 && backslash == 2;
-    if (!drive && !(colon != 1 && backslash == 0)) return 2027;
+    if (!drive && !(colon != 1 && backslash == 0)) return IDS_PATH_INPUT_ERROR;
     std::wstring rest = folder.substr(drive ? 3 : 2);
-    if (rest.find_first_of(L"/:*?<>|\"") != std::wstring::npos) return 2028;
+    if (rest.find_first_of(L"/:*?<>|\"") != std::wstring::npos) return IDS_PATH_INVALID_CHARS;
     // The install composes longer names below the folder: refuse what would
     // no longer fit rather than fail half-way through the run, as the
     // silent road does.
-    if (folder.size() > kMaxTargetDirChars) return 2027;
+    if (folder.size() > kMaxTargetDirChars) return IDS_PATH_INPUT_ERROR;
     return 0;
 }
 
@@ -71,7 +71,7 @@ std::wstring FolderFromBrowser(std::wstring chosen, const std::wstring& productN
 
 bool BrowseForFolder(HWND owner, const std::wstring& start, UINT flags, std::wstring& chosen)
 {
-    std::wstring title = Text(2032, L"Please  Select the installation Path.");
+    std::wstring title = Text(IDS_SELECT_INSTALL_FOLDER, L"Please  Select the installation Path.");
     HRESULT ole = OleInitialize(nullptr);
     BROWSEINFOW info{};
     info.hwndOwner = owner;

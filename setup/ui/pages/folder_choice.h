@@ -10,8 +10,8 @@
 // Trailing white space, then trailing dots: what a typed folder loses first.
 std::wstring TidyTyped(const std::wstring& text);
 // The folder check of the welcome and options pages: 0 when the folder can
-// be used (tidied in place), else the text id of the complaint (2027, 2028
-// or 2029).
+// be used (tidied in place), else the text id of the complaint (IDS_PATH_INPUT_ERROR, IDS_PATH_INVALID_CHARS
+// or IDS_PATH_IS_DRIVE_ROOT).
 int ValidateFolder(std::wstring& folder);
 // Where the folder browser's choice lands: trimmed, and the product's folder
 // name appended unless the folder already names it.
@@ -20,6 +20,6 @@ std::wstring FolderFromBrowser(std::wstring chosen, const std::wstring& productN
 // selected path as status text; false when cancelled or the choice is no
 // file-system folder.
 bool BrowseForFolder(HWND owner, const std::wstring& start, UINT flags, std::wstring& chosen);
-// The question (text 2026) asked before installing into SetupState.targetDir
+// The question (IDS_FOLDER_NOT_EMPTY) asked before installing into SetupState.targetDir
 // when it is not empty.
 std::wstring NotEmptyText();

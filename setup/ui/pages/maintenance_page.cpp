@@ -11,16 +11,16 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
     m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
-    SetStaticText(m_stcCaption, Text(2059, texts::k2059));
+    SetStaticText(m_stcCaption, Text(IDS_MAINTENANCE_CAPTION, texts::kMaintenanceCaption));
     m_stcCaption.SetCentered(true);
     static const wchar_t* const kChoices[] = {L"Modify Vorlane features", L"Repair Vorlane 2025",
                                               L"Uninstall Vorlane 2025"};
-    SetDlgItemTextW(m_hWnd, IDOK, Text(2206, L"Next").c_str());
-    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 308}, Text(2206, L"Next"), 21);
+    SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_NEXT, L"Next").c_str());
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 308}, Text(IDS_NEXT, L"Next"), 21);
     m_btnOK.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(207, 214, 238));
     EnableWindow(m_btnOK.m_hWnd, FALSE);
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
-    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(2203, L"Cancel"), 21);
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
+    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(IDS_CANCEL, L"Cancel"), 21);
     SetGreyText(m_btnCancel);
     // Normal, selected and hover pictures of modify, repair and uninstall.
     static const int kBitmaps[3][3] = {{3028, 3034, 3031}, {3030, 3036, 3033}, {3029, 3035, 3032}};
@@ -29,7 +29,8 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
         choice.SubclassDlgItem(static_cast<UINT>(IDC_MODIFY + k), this);
         choice.LoadBitmaps(kBitmaps[k][0], kBitmaps[k][1], kBitmaps[k][2], 0);
         // The labels only place the texts that the choice draws.
-        choice.SetTexts(Text(3004 + k, L""), Text(3007 + k, kChoices[k]));
+        choice.SetTexts(Text(IDS_CHOICE_TITLE_MODIFY + k, L""),
+                        Text(IDS_CHOICE_TEXT_MODIFY + k, kChoices[k]));
         choice.SetAnchors(GetDlgItem(m_hWnd, IDC_CHOICE_LABEL + 2 * k), GetDlgItem(m_hWnd, IDC_CHOICE_LABEL + 2 * k + 1));
         SetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE) | WS_EX_COMPOSITED);
     }
@@ -59,7 +60,8 @@ BOOL CVRUninstallWelcomeDialog::OnCommand(int id, int code)
     }
     if (id != IDOK || m_nChoice < 0) return FALSE;
     if (m_nChoice == 2) {
-        if (Prompt(PROMPT_OK_CANCEL, Text(2014, texts::k2014)) != IDOK) return TRUE;
+        if (Prompt(PROMPT_OK_CANCEL, Text(IDS_UNINSTALL_CONFIRM, texts::kUninstallConfirm)) != IDOK)
+            return TRUE;
     } else {
         WriteSetupRegistry();
     }
@@ -69,5 +71,6 @@ BOOL CVRUninstallWelcomeDialog::OnCommand(int id, int code)
 
 void CVRUninstallWelcomeDialog::OnCancel()
 {
-    if (Prompt(PROMPT_CONFIRM, Text(2055, texts::k2055)) == IDOK) CWizardPage::OnCancel();
+    if (Prompt(PROMPT_CONFIRM, Text(IDS_EXIT_MAINTENANCE_CONFIRM, texts::kExitMaintenanceConfirm)) == IDOK)
+        CWizardPage::OnCancel();
 }

@@ -17,7 +17,7 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     m_lblAgreement.SubclassDlgItem(IDC_AGREE_TEXT, this);
     m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
-    SetStaticText(m_stcCaption, Text(2059, texts::k2059));
+    SetStaticText(m_stcCaption, Text(IDS_MAINTENANCE_CAPTION, texts::kMaintenanceCaption));
     m_stcCaption.SetCentered(true);
     for (CLabelEx* link : {&m_linkLicense, &m_linkPrivacy}) {
         link->SetTextColor(RGB(0, 0, 255));
@@ -29,14 +29,14 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     m_btnFolder.SetCornerSize(10, 10);
     m_strPath = SetupState.targetDir;
     ShowPath();
-    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
-    SetUpPngButton(m_btnBack, this, IDC_BACK, {IDP_BACK, 279, 280, 281}, Text(2200, L"Back"), 21);
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(IDS_BACK, L"Back").c_str());
+    SetUpPngButton(m_btnBack, this, IDC_BACK, {IDP_BACK, 279, 280, 281}, Text(IDS_BACK, L"Back"), 21);
     m_btnBack.SetTextColors(RGB(255, 255, 255));
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
-    SetUpPngButton(m_btnNext, this, IDC_NEXT, {IDP_NEXT, 306, 307, 0}, Text(2206, L"Next"), 21);
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
+    SetUpPngButton(m_btnNext, this, IDC_NEXT, {IDP_NEXT, 306, 307, 0}, Text(IDS_NEXT, L"Next"), 21);
     m_btnNext.SetTextColors(RGB(255, 255, 255));
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
-    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(2203, L"Cancel"), 21);
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
+    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(IDS_CANCEL, L"Cancel"), 21);
     SetGreyText(m_btnCancel);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     CentreSquare(m_chkAgree.m_hWnd, ScaleByDpi(16));
@@ -88,7 +88,8 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
             return TRUE;
         case IDC_NEXT: {
             if (!modify && SetupState.agreementAccepted == 0) {
-                Prompt(PROMPT_OK_ONLY, Text(2034, L"You must agree to the License Agreement before installing."));
+                Prompt(PROMPT_OK_ONLY, Text(IDS_LICENSE_NOT_AGREED,
+                                            L"You must agree to the License Agreement before installing."));
                 return TRUE;
             }
             SetupState.targetDir = TidyTyped(m_strPath);
@@ -120,9 +121,10 @@ bool CVorlFeatureDlg::ValidateOrComplain()
         m_strPath = SetupState.targetDir;
         return true;
     }
-    Prompt(PROMPT_OK_ONLY, complaint == 2028   ? Text(2028, texts::k2028)
-                           : complaint == 2029 ? Text(2029, texts::k2029)
-                                               : Text(2027, texts::k2027));
+    Prompt(PROMPT_OK_ONLY,
+           complaint == IDS_PATH_INVALID_CHARS   ? Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars)
+           : complaint == IDS_PATH_IS_DRIVE_ROOT ? Text(IDS_PATH_IS_DRIVE_ROOT, texts::kPathIsDriveRoot)
+                                                 : Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
     return false;
 }
 
@@ -136,5 +138,6 @@ void CVorlFeatureDlg::ShowPath()
 
 void CVorlFeatureDlg::OnCancel()
 {
-    if (Prompt(PROMPT_CONFIRM, Text(2053, texts::k2053)) == IDOK) CWizardPage::OnCancel();
+    if (Prompt(PROMPT_CONFIRM, Text(IDS_EXIT_MODIFY_CONFIRM, texts::kExitModifyConfirm)) == IDOK)
+        CWizardPage::OnCancel();
 }

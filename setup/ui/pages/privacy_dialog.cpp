@@ -75,10 +75,10 @@ BOOL CPrivacySetDlg::OnInitDialog()
 {
     CArcBitmapDialog::OnInitDialog();
     CheckRadioButton(m_hWnd, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_PROGRAMME_JOIN);
-    m_strPlaceholder = Text(1058, kPlaceholderDefault);
+    m_strPlaceholder = Text(IDS_EMAIL_PLACEHOLDER, kPlaceholderDefault);
     SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
-    SetDlgItemTextW(m_hWnd, IDOK, Text(2201, L"OK").c_str());
-    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 0}, Text(2201, L"OK"), 21);
+    SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_OK, L"OK").c_str());
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 0}, Text(IDS_OK, L"OK"), 21);
     m_btnOK.SetTextColors(RGB(255, 255, 255));
     m_btnPolicy.SubclassDlgItem(IDC_PRIVACY_POLICY_BUTTON, this);
     m_btnPolicy.SetTextColor(RGB(36, 177, 183));

@@ -28,15 +28,17 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
     m_btnBrowse.SetPngIds(IDP_BROWSE, 273, 274, 0);
     // The window texts stay for keyboard and accessibility; the faces draw
     // the captions.
-    SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(2207, L"Options").c_str());
-    SetUpPngButton(m_btnOptions, this, IDC_OPTIONS, {IDP_OPTIONS_CLOSED, 283, 284, 0}, Text(2207, L"Options"), 17);
+    SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(IDS_OPTIONS, L"Options").c_str());
+    SetUpPngButton(m_btnOptions, this, IDC_OPTIONS, {IDP_OPTIONS_CLOSED, 283, 284, 0},
+                   Text(IDS_OPTIONS, L"Options"), 17);
     m_btnOptions.SetStretch(false);
     m_btnOptions.SetTextColors(RGB(22, 93, 255), RGB(138, 173, 255), RGB(92, 142, 255));
-    SetDlgItemTextW(m_hWnd, IDC_INSTALL, Text(2205, L"Install").c_str());
-    SetUpPngButton(m_btnInstall, this, IDC_INSTALL, {IDP_INSTALL_OFF, 0, 0, 0}, Text(2205, L"Install"), 21);
+    SetDlgItemTextW(m_hWnd, IDC_INSTALL, Text(IDS_INSTALL, L"Install").c_str());
+    SetUpPngButton(m_btnInstall, this, IDC_INSTALL, {IDP_INSTALL_OFF, 0, 0, 0}, Text(IDS_INSTALL, L"Install"),
+                   21);
     m_btnInstall.SetTextColors(RGB(207, 214, 238), GetSysColor(COLOR_WINDOWFRAME));
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2210, L"Exit").c_str());
-    SetUpPngButton(m_btnExit, this, IDCANCEL, {IDP_EXIT, 276, 277, 0}, Text(2210, L"Exit"), 21);
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_EXIT, L"Exit").c_str());
+    SetUpPngButton(m_btnExit, this, IDCANCEL, {IDP_EXIT, 276, 277, 0}, Text(IDS_EXIT, L"Exit"), 21);
     SetGreyText(m_btnExit);
     SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
@@ -106,14 +108,14 @@ bool CVorlWelcomeDlg::ValidatePath()
     switch (complaint) {
         case 0:
             return true;
-        case 2029:
-            Prompt(PROMPT_CONFIRM, Text(2029, texts::k2029));
+        case IDS_PATH_IS_DRIVE_ROOT:
+            Prompt(PROMPT_CONFIRM, Text(IDS_PATH_IS_DRIVE_ROOT, texts::kPathIsDriveRoot));
             return false;
-        case 2028:
-            Prompt(PROMPT_OK_ONLY, Text(2028, texts::k2028));
+        case IDS_PATH_INVALID_CHARS:
+            Prompt(PROMPT_OK_ONLY, Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars));
             return false;
         default:
-            Prompt(PROMPT_OK_ONLY, Text(2027, texts::k2027));
+            Prompt(PROMPT_OK_ONLY, Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
             return false;
     }
 }
@@ -122,7 +124,8 @@ void CVorlWelcomeDlg::Install()
 {
     SetupState.agreementAccepted = m_chkAgree.GetCheck() ? 1 : 0;
     if (SetupState.agreementAccepted == 0) {
-        Prompt(PROMPT_OK_ONLY, Text(2034, L"You must agree to the License Agreement before installing."));
+        Prompt(PROMPT_OK_ONLY,
+               Text(IDS_LICENSE_NOT_AGREED, L"You must agree to the License Agreement before installing."));
         return;
     }
     SetupState.targetDir = TidyTyped(PathText());
@@ -227,5 +230,6 @@ INT_PTR CVorlWelcomeDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool&
 
 void CVorlWelcomeDlg::OnCancel()
 {
-    if (Prompt(PROMPT_CONFIRM, Text(2057, texts::k2057)) == IDOK) CWizardPage::OnCancel();
+    if (Prompt(PROMPT_CONFIRM, Text(IDS_EXIT_INSTALL_CONFIRM, texts::kExitInstallConfirm)) == IDOK)
+        CWizardPage::OnCancel();
 }
