@@ -221,37 +221,37 @@ void CVorlInstallerApp::RunWizard()
         switch (step) {
             case kWelcome:
                 result = pages.Welcome();
-                if (result == 1018)
+                if (result == IDC_INSTALL)
                     step = kProgress;
-                else if (result == 1017)
+                else if (result == IDC_OPTIONS)
                     step = kOptions;
-                else if (result == 1038)
+                else if (result == IDC_LICENSE_LINK)
                     step = kLicense;
                 else
                     return (void)(SetupState.showInfoPage = 0);
                 break;
             case kOptions:
                 result = pages.Options();
-                if (result == 1000)
+                if (result == IDC_BACK)
                     step = kWelcome;
-                else if (result == 1001)
+                else if (result == IDC_NEXT)
                     step = kProgress;
-                else if (result == 1038)
+                else if (result == IDC_LICENSE_LINK)
                     step = kLicense;
                 else
                     return (void)(SetupState.showInfoPage = 0);
                 break;
             case kLicense:
                 result = pages.License();
-                if (result == 1001)
+                if (result == IDC_NEXT)
                     step = kProgress;
-                else if (result == 1000)
+                else if (result == IDC_BACK)
                     step = kWelcome;
                 else
                     return (void)(SetupState.showInfoPage = 0);
                 break;
             case kProgress:
-                if (pages.Progress() != 1) return (void)(SetupState.showInfoPage = 0);
+                if (pages.Progress() != PROGRESS_FINISHED) return (void)(SetupState.showInfoPage = 0);
                 step = kFinish;
                 break;
             case kFinish:
@@ -289,11 +289,11 @@ void CVorlInstallerApp::RunMaintenance()
         }
         if (choice == 0) {
             int options = pages.Options();
-            if (options == 1000) continue;
-            if (options != 1001) return;
+            if (options == IDC_BACK) continue;
+            if (options != IDC_NEXT) return;
         }
         break;
     }
-    if (pages.Progress() != 1) return;
+    if (pages.Progress() != PROGRESS_FINISHED) return;
     pages.Finish();
 }

@@ -56,7 +56,7 @@ public:
         PostThreadMessageW(threadId, WM_QUIT, 0, 0);
         SetupState.progressPageWnd = nullptr;
         DestroyWindow(m_hWnd);
-        if (m_nResult == 2) Trace(Format(L"ROLLBACK %d", RollbackInstall()));
+        if (m_nResult == PROGRESS_FAILED) Trace(Format(L"ROLLBACK %d", RollbackInstall()));
         return m_nResult;
     }
 
@@ -66,8 +66,8 @@ private:
         auto* self = reinterpret_cast<CProgressStandIn*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self && msg >= WM_INSTALL_BEGIN && msg <= WM_PROMPT_CLOSED && msg != WM_INSTALL_START) {
             Trace(Format(L"MSG %u phase=%ld", msg, SetupState.installPhase));
-            if (msg == WM_INSTALL_DONE) self->m_nResult = 1;
-            if (msg == WM_INSTALL_FAILED) self->m_nResult = 2;
+            if (msg == WM_INSTALL_DONE) self->m_nResult = PROGRESS_FINISHED;
+            if (msg == WM_INSTALL_FAILED) self->m_nResult = PROGRESS_FAILED;
             return 0;
         }
         return DefWindowProcW(hwnd, msg, wParam, lParam);

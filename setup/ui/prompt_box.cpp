@@ -95,10 +95,18 @@ BOOL CArcTipDialog::OnInitDialog()
         int id;
         int pngs[3];
         std::wstring caption;
-    } buttons[] = {
-        {m_btnCancel, IDCANCEL, {291, 292, 293}, Text(IDS_CANCEL, texts::kCancel)},
-        {m_btnForceClose, IDC_PROMPT_FORCE_CLOSE, {288, 289, 290}, Text(IDS_FORCE_CLOSE, texts::kForceClose)},
-        {m_btnOK, IDOK, {295, 296, 297}, Text(IDS_OK, texts::kOk)}};
+    } buttons[] = {{m_btnCancel,
+                    IDCANCEL,
+                    {IDP_PROMPT_CANCEL, IDP_PROMPT_CANCEL_PRESSED, IDP_PROMPT_CANCEL_HOVER},
+                    Text(IDS_CANCEL, texts::kCancel)},
+                   {m_btnForceClose,
+                    IDC_PROMPT_FORCE_CLOSE,
+                    {IDP_PROMPT_FORCE_CLOSE, IDP_PROMPT_FORCE_CLOSE_PRESSED, IDP_PROMPT_FORCE_CLOSE_HOVER},
+                    Text(IDS_FORCE_CLOSE, texts::kForceClose)},
+                   {m_btnOK,
+                    IDOK,
+                    {IDP_PROMPT_OK, IDP_PROMPT_OK_PRESSED, IDP_PROMPT_OK_HOVER},
+                    Text(IDS_OK, texts::kOk)}};
     for (const auto& b : buttons) {
         b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
         b.button.SetPngIds(b.pngs[0], b.pngs[1], b.pngs[2], 0);

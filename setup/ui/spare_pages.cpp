@@ -71,7 +71,7 @@ BOOL CSpareBitmapPage::OnInitDialog()
 {
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     SetBitmap(m_nPageBitmap, BITMAP_STRETCH);
-    m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_lblCaption.SubclassDlgItem(IDC_HEADING, this);
     m_lblCaption.SetTextColor(SetupState.textColor);
     return TRUE;
 }
@@ -148,9 +148,9 @@ BOOL CVorlStartCopyDlg::OnInitDialog()
         CSoftBitmapButton& button;
         int id, normal, caption;
         const wchar_t* text;
-    } buttons[] = {{m_btnBack, IDC_BACK, 163, IDS_BACK, L"Back"},
-                   {m_btnInstall, IDC_NEXT, 177, IDS_INSTALL, L"Install"},
-                   {m_btnCancel, IDCANCEL, 171, IDS_CANCEL, L"Cancel"}};
+    } buttons[] = {{m_btnBack, IDC_BACK, IDB_BACK, IDS_BACK, L"Back"},
+                   {m_btnInstall, IDC_NEXT, IDB_INSTALL, IDS_INSTALL, L"Install"},
+                   {m_btnCancel, IDCANCEL, IDB_CANCEL, IDS_CANCEL, L"Cancel"}};
     for (const auto& b : buttons) {
         b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
         b.button.LoadBitmaps(b.normal, b.normal + 1, b.normal + 2, 0);
@@ -195,19 +195,19 @@ BOOL CVorlWelcomeMaintDlg::OnInitDialog()
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
     m_btnBack.SubclassDlgItem(IDC_BACK, this);
-    m_btnBack.SetPngIds(278, 279, 280, 281);
+    m_btnBack.SetPngIds(IDP_BACK, IDP_BACK_PRESSED, IDP_BACK_HOVER, IDP_BACK_OFF);
     m_btnBack.SetCaption(Text(IDS_BACK, L"Back"));
     m_btnBack.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
     m_btnBack.SetFontSize(21);
     // A picture button draws PNGs only: with bitmaps in its slots and no PNG
     // ids it shows its caption alone.
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
-    m_btnNext.LoadBitmaps(167, 168, 169, 0);
+    m_btnNext.LoadBitmaps(IDB_NEXT, IDB_NEXT_SELECTED, IDB_NEXT_HOVER, 0);
     m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
     m_btnNext.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), GetSysColor(COLOR_WINDOWFRAME));
     m_btnNext.SetFontSize(21);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
-    m_btnCancel.LoadBitmaps(171, 172, 173, 0);
+    m_btnCancel.LoadBitmaps(IDB_CANCEL, IDB_CANCEL_SELECTED, IDB_CANCEL_HOVER, 0);
     m_btnCancel.SetCaption(Text(IDS_CANCEL, L"Cancel"));
     m_btnCancel.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
     m_btnCancel.SetFontSize(21);
@@ -350,11 +350,11 @@ BOOL CVorlCompleteErrorDlg::OnInitDialog()
     CArcBitmapDialog::OnInitDialog();
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     SetBitmap(IDB_MAINT_BACKGROUND, BITMAP_STRETCH);
-    m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_lblCaption.SubclassDlgItem(IDC_HEADING, this);
     m_lblCaption.SetTextColor(SetupState.textColor);
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
-    m_btnNext.SetPngIds(299, 300, 301, 0);
+    m_btnNext.SetPngIds(IDP_FINISH, IDP_FINISH_PRESSED, IDP_FINISH_HOVER, 0);
     return TRUE;
 }
 

@@ -36,7 +36,8 @@ HCURSOR LoadDefaultHandCursor()
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) return nullptr;
     HCURSOR cursor = nullptr;
-    if (HCURSOR shared = LoadCursorW(module, MAKEINTRESOURCEW(106)))
+    constexpr int kHelpHandCursor = 106;  // an id of the help viewer's, not ours
+    if (HCURSOR shared = LoadCursorW(module, MAKEINTRESOURCEW(kHelpHandCursor)))
         cursor = reinterpret_cast<HCURSOR>(CopyIcon(reinterpret_cast<HICON>(shared)));
     FreeLibrary(module);
     return cursor;

@@ -1,6 +1,7 @@
 #include "ui/pages/copy_progress_page.h"
 
 #include "engine/texts.h"
+#include "ui/pages/page_host.h"
 
 namespace {
 constexpr UINT_PTR kSlideTimer = 1;
@@ -69,7 +70,9 @@ Slide NextSlide(int shown)
     return slide;
 }
 
-CVorlCopyFilesDlg::CVorlCopyFilesDlg(classlib::CWnd* parent) : CWizardPage(IDD_PROGRESS, IDP_SLIDE_FIRST, parent) {}
+CVorlCopyFilesDlg::CVorlCopyFilesDlg(classlib::CWnd* parent) : CWizardPage(IDD_PROGRESS, IDP_SLIDE1, parent)
+{
+}
 
 CVorlCopyFilesDlg::~CVorlCopyFilesDlg()
 {
@@ -79,11 +82,11 @@ CVorlCopyFilesDlg::~CVorlCopyFilesDlg()
 BOOL CVorlCopyFilesDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
-    m_lbl1032.SubclassDlgItem(IDC_LABEL_1032, this);
-    m_lbl1033.SubclassDlgItem(IDC_LABEL_1033, this);
+    m_lblHeading.SubclassDlgItem(IDC_HEADING, this);
+    m_lblSubheading.SubclassDlgItem(IDC_SUBHEADING, this);
     m_progress.SubclassDlgItem(IDC_PROGRESS_BAR, this);
     m_stcStatus.SubclassDlgItem(IDC_STATUS, this);
-    m_stc2104.SubclassDlgItem(IDC_STATIC_2104, this);
+    m_stcProgressLabel.SubclassDlgItem(IDC_PROGRESS_LABEL, this);
     m_stcSlideTitle.SubclassDlgItem(IDC_SLIDE_TITLE, this);
     m_stcSlideText.SubclassDlgItem(IDC_SLIDE_TEXT, this);
     m_stcSlideTitle.SetTextSizeAndColor(35, RGB(7, 25, 54));
@@ -101,10 +104,10 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
         SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
         SetTimer(m_hWnd, kSlideTimer, 5000, nullptr);
     }
-    m_lbl1032.SetTextColor(SetupState.textColor);
-    m_lbl1033.SetTextColor(SetupState.textColor);
+    m_lblHeading.SetTextColor(SetupState.textColor);
+    m_lblSubheading.SetTextColor(SetupState.textColor);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
-    m_btnCancel.SetPngIds(IDP_EXIT, 276, 277, 0);
+    m_btnCancel.SetPngIds(IDP_EXIT, IDP_EXIT_PRESSED, IDP_EXIT_HOVER, 0);
     SetupState.progressPageWnd = m_hWnd;
     m_nRange = ProgressRange(WindowsInstallerPresent(), SetupState.nativeX64, SetupState.wow64,
                              SetupState.packages);
@@ -121,7 +124,7 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
     } else {
         // Nothing would ever end the page: say so and end as failed.
         Prompt(PROMPT_OK_ONLY, Text(IDS_INSTALL_FAILED, texts::kInstallFailed));
-        EndDialog(2);
+        EndDialog(PROGRESS_FAILED);
     }
     return TRUE;
 }
@@ -137,14 +140,14 @@ void CVorlCopyFilesDlg::SetPos(int position)
 void CVorlCopyFilesDlg::Finish(int result)
 {
     SetPos(m_nRange);
-    if (result == 1) {
+    if (result == PROGRESS_FINISHED) {
         UpdateWindow(m_hWnd);
         Sleep(1000);  // the full bar stays in sight for a moment
     }
     if (SetupState.mode != MODE_UNINSTALL) KillTimer(m_hWnd, kSlideTimer);
     if (m_pWorker) m_pWorker->PostToThread(WM_QUIT, 0, 0);
     m_pWorker = nullptr;  // the thread deletes its object when it ends
-    if (result == 2) RollbackInstall();
+    if (result == PROGRESS_FAILED) RollbackInstall();
     EndDialog(result);
 }
 
@@ -163,11 +166,11 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
             return TRUE;
         case WM_INSTALL_DONE:
             handled = true;
-            Finish(1);
+            Finish(PROGRESS_FINISHED);
             return TRUE;
         case WM_INSTALL_FAILED:
             handled = true;
-            Finish(2);
+            Finish(PROGRESS_FAILED);
             return TRUE;
         case WM_INSTALL_BEGIN:
         case WM_INSTALL_STEP_BEGIN:
@@ -199,7 +202,7 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
             if (wParam == kSlideTimer) {
                 Slide slide = NextSlide(m_nSlide);
                 m_nSlide = slide.number;
-                SetSkin(static_cast<UINT>(260 + m_nSlide));
+                SetSkin(static_cast<UINT>(IDP_SLIDE1 - 1 + m_nSlide));
                 SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
                 SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
             }

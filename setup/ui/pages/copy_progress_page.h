@@ -46,8 +46,8 @@ private:
     int m_nPosition = 0;
     int m_nSlide = 1;
     classlib::CWinThread* m_pWorker = nullptr;
-    CLabelEx m_lbl1032, m_lbl1033;
+    CLabelEx m_lblHeading, m_lblSubheading;
     CGradientProgressCtrl m_progress;
-    CVorlStatic m_stcStatus, m_stc2104, m_stcSlideTitle, m_stcSlideText;
+    CVorlStatic m_stcStatus, m_stcProgressLabel, m_stcSlideTitle, m_stcSlideText;
     CPngButton m_btnCancel;
 };

@@ -8,12 +8,12 @@ CVorlFinishDlg::CVorlFinishDlg(classlib::CWnd* parent) : CResizingWizardPage(IDD
 BOOL CVorlFinishDlg::OnInitDialog()
 {
     CResizingWizardPage::OnInitDialog();
-    m_lbl1032.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_lblHeading.SubclassDlgItem(IDC_HEADING, this);
     m_stcTitle.SubclassDlgItem(IDC_FINISH_TITLE, this);
     m_stcQuestion.SubclassDlgItem(IDC_QUESTION, this);
     m_stc2D.SubclassDlgItem(IDC_NAME_2D, this);
     m_stcClassic.SubclassDlgItem(IDC_NAME_CLASSIC, this);
-    m_lbl1032.SetTextColor(SetupState.textColor);
+    m_lblHeading.SetTextColor(SetupState.textColor);
     for (CVorlStatic* label : {&m_stcQuestion, &m_stc2D, &m_stcClassic}) label->SetCentered(true);
     m_stcQuestion.SetTextSizeAndColor(27, RGB(7, 25, 54));
     m_stc2D.SetTextColor(RGB(255, 255, 255));
@@ -33,7 +33,7 @@ BOOL CVorlFinishDlg::OnInitDialog()
     m_btnClassic.SubclassDlgItem(IDC_WORKSPACE_CLASSIC, this);
     if (SetupState.mode == MODE_INSTALL) {
         SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
-        m_btnNext.SetPngIds(IDP_NEXT, 306, 307, 0);
+        m_btnNext.SetPngIds(IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0);
         m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
         ShowItem(IDC_QUESTION, true);
         ShowItem(IDC_FINISH_TITLE, false);
@@ -55,7 +55,7 @@ BOOL CVorlFinishDlg::OnInitDialog()
         ShowWorkspace();
     } else {
         SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_FINISH, L"Finish").c_str());
-        m_btnNext.SetPngIds(IDP_FINISH, 300, 301, 0);
+        m_btnNext.SetPngIds(IDP_FINISH, IDP_FINISH_PRESSED, IDP_FINISH_HOVER, 0);
         m_btnNext.SetCaption(Text(IDS_FINISH, L"Finish"));
         SetSkin(IDP_FINISH_LOOK);
         m_stcTitle.SetCentered(true);

@@ -17,7 +17,7 @@ private:
     bool RunRegistration();
     void ShowWorkspace();
     bool m_bFinishOnly = false;
-    CLabelEx m_lbl1032;
+    CLabelEx m_lblHeading;
     CVorlStatic m_stcTitle, m_stcClassic, m_stc2D, m_stcQuestion;
     CFinishPngButton m_btn2D, m_btnClassic;
     CPngButton m_btnNext;

@@ -49,7 +49,7 @@ BOOL CVorlLicenseDlg::OnInitDialog()
                  window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
     HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    m_lblCaption.SubclassDlgItem(IDC_LABEL_1032, this);
+    m_lblCaption.SubclassDlgItem(IDC_HEADING, this);
     m_linkSystemRequire.SubclassDlgItem(IDC_SYSTEM_REQUIRE, this);
     m_lblCaption.SetTextColor(SetupState.textColor);
     m_linkSystemRequire.SetTextColor(RGB(255, 255, 255));
@@ -59,17 +59,18 @@ BOOL CVorlLicenseDlg::OnInitDialog()
     m_chkAgree.SubclassDlgItem(IDC_LICENSE_AGREE, this);
     m_chkDecline.SubclassDlgItem(IDC_LICENSE_DECLINE, this);
     m_btnBack.SubclassDlgItem(IDC_BACK, this);
-    m_btnBack.LoadBitmaps(163, 164, 165, 0);
+    m_btnBack.LoadBitmaps(IDB_BACK, IDB_BACK_SELECTED, IDB_BACK_HOVER, 0);
     m_btnBack.SetCaption(Text(IDS_BACK, L"Back"));
     SetGreyText(m_btnBack);
     m_btnBack.SetFontSize(21);
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
-    m_btnNext.LoadBitmaps(153, 154, 155, 156);
+    m_btnNext.LoadBitmaps(IDB_LICENSE_NEXT, IDB_LICENSE_NEXT_SELECTED, IDB_LICENSE_NEXT_HOVER,
+                          IDB_LICENSE_NEXT_OFF);
     m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
     m_btnNext.SetTextColors(RGB(255, 255, 255));
     m_btnNext.SetFontSize(21);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
-    m_btnCancel.LoadBitmaps(171, 172, 173, 0);
+    m_btnCancel.LoadBitmaps(IDB_CANCEL, IDB_CANCEL_SELECTED, IDB_CANCEL_HOVER, 0);
     m_btnCancel.SetCaption(Text(IDS_CANCEL, L"Cancel"));
     SetGreyText(m_btnCancel);
     m_btnCancel.SetFontSize(21);

@@ -16,14 +16,23 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
     static const wchar_t* const kChoices[] = {L"Modify Vorlane features", L"Repair Vorlane 2025",
                                               L"Uninstall Vorlane 2025"};
     SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_NEXT, L"Next").c_str());
-    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 308}, Text(IDS_NEXT, L"Next"), 21);
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, IDP_NEXT_OFF},
+                   Text(IDS_NEXT, L"Next"), 21);
     m_btnOK.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(207, 214, 238));
     EnableWindow(m_btnOK.m_hWnd, FALSE);
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
-    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(IDS_CANCEL, L"Cancel"), 21);
+    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, IDP_CANCEL_PRESSED, IDP_CANCEL_HOVER, 0},
+                   Text(IDS_CANCEL, L"Cancel"), 21);
     SetGreyText(m_btnCancel);
     // Normal, selected and hover pictures of modify, repair and uninstall.
-    static const int kBitmaps[3][3] = {{3028, 3034, 3031}, {3030, 3036, 3033}, {3029, 3035, 3032}};
+    static const int kBitmaps[3][3] = {
+        {IDB_CHOICE_MODIFY, IDB_CHOICE_MODIFY_SELECTED, IDB_CHOICE_MODIFY_HOVER},
+        {IDB_CHOICE_REPAIR, IDB_CHOICE_REPAIR_SELECTED, IDB_CHOICE_REPAIR_HOVER},
+        {IDB_CHOICE_UNINSTALL, IDB_CHOICE_UNINSTALL_SELECTED, IDB_CHOICE_UNINSTALL_HOVER}};
+    // The labels where each choice draws its title and its text.
+    static const int kLabels[3][2] = {{IDC_CHOICE_MODIFY_TITLE, IDC_CHOICE_MODIFY_TEXT},
+                                      {IDC_CHOICE_REPAIR_TITLE, IDC_CHOICE_REPAIR_TEXT},
+                                      {IDC_CHOICE_UNINSTALL_TITLE, IDC_CHOICE_UNINSTALL_TEXT}};
     for (int k = 0; k < 3; ++k) {
         SelectBitmapButton& choice = m_btnChoices[k];
         choice.SubclassDlgItem(static_cast<UINT>(IDC_MODIFY + k), this);
@@ -31,7 +40,7 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
         // The labels only place the texts that the choice draws.
         choice.SetTexts(Text(IDS_CHOICE_TITLE_MODIFY + k, L""),
                         Text(IDS_CHOICE_TEXT_MODIFY + k, kChoices[k]));
-        choice.SetAnchors(GetDlgItem(m_hWnd, IDC_CHOICE_LABEL + 2 * k), GetDlgItem(m_hWnd, IDC_CHOICE_LABEL + 2 * k + 1));
+        choice.SetAnchors(GetDlgItem(m_hWnd, kLabels[k][0]), GetDlgItem(m_hWnd, kLabels[k][1]));
         SetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE) | WS_EX_COMPOSITED);
     }
     InvalidateRect(m_hWnd, nullptr, TRUE);

@@ -30,13 +30,16 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     m_strPath = SetupState.targetDir;
     ShowPath();
     SetDlgItemTextW(m_hWnd, IDC_BACK, Text(IDS_BACK, L"Back").c_str());
-    SetUpPngButton(m_btnBack, this, IDC_BACK, {IDP_BACK, 279, 280, 281}, Text(IDS_BACK, L"Back"), 21);
+    SetUpPngButton(m_btnBack, this, IDC_BACK, {IDP_BACK, IDP_BACK_PRESSED, IDP_BACK_HOVER, IDP_BACK_OFF},
+                   Text(IDS_BACK, L"Back"), 21);
     m_btnBack.SetTextColors(RGB(255, 255, 255));
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
-    SetUpPngButton(m_btnNext, this, IDC_NEXT, {IDP_NEXT, 306, 307, 0}, Text(IDS_NEXT, L"Next"), 21);
+    SetUpPngButton(m_btnNext, this, IDC_NEXT, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0},
+                   Text(IDS_NEXT, L"Next"), 21);
     m_btnNext.SetTextColors(RGB(255, 255, 255));
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
-    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(IDS_CANCEL, L"Cancel"), 21);
+    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, IDP_CANCEL_PRESSED, IDP_CANCEL_HOVER, 0},
+                   Text(IDS_CANCEL, L"Cancel"), 21);
     SetGreyText(m_btnCancel);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     CentreSquare(m_chkAgree.m_hWnd, ScaleByDpi(16));
@@ -48,8 +51,8 @@ BOOL CVorlFeatureDlg::OnInitDialog()
             if (FileExists(SetupState.targetDir + L"\\" + name)) package.check = 1;
     }
     m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT,
-                  RowsBelow(ControlRectOnPage(m_hWnd, IDC_LABEL_1032).top, ControlRectOnPage(m_hWnd, IDC_ROW_LABEL_RECT).top,
-                            ShownPackages()));
+                  RowsBelow(ControlRectOnPage(m_hWnd, IDC_HEADING).top,
+                            ControlRectOnPage(m_hWnd, IDC_ROW_LABEL_RECT).top, ShownPackages()));
     if (SetupState.mode == MODE_MODIFY) {
         EnableWindow(GetDlgItem(m_hWnd, IDC_FOLDER_BUTTON), FALSE);
         ShowItem(IDC_FOLDER_BUTTON, false);

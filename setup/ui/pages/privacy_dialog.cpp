@@ -78,7 +78,8 @@ BOOL CPrivacySetDlg::OnInitDialog()
     m_strPlaceholder = Text(IDS_EMAIL_PLACEHOLDER, kPlaceholderDefault);
     SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
     SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_OK, L"OK").c_str());
-    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, 306, 307, 0}, Text(IDS_OK, L"OK"), 21);
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0}, Text(IDS_OK, L"OK"),
+                   21);
     m_btnOK.SetTextColors(RGB(255, 255, 255));
     m_btnPolicy.SubclassDlgItem(IDC_PRIVACY_POLICY_BUTTON, this);
     m_btnPolicy.SetTextColor(RGB(36, 177, 183));

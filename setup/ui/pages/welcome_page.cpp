@@ -25,11 +25,12 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
                             ShownPackages()));
     ShowOptions(false);
     m_btnBrowse.SubclassDlgItem(IDC_BROWSE, this);
-    m_btnBrowse.SetPngIds(IDP_BROWSE, 273, 274, 0);
+    m_btnBrowse.SetPngIds(IDP_BROWSE, IDP_BROWSE_PRESSED, IDP_BROWSE_HOVER, 0);
     // The window texts stay for keyboard and accessibility; the faces draw
     // the captions.
     SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(IDS_OPTIONS, L"Options").c_str());
-    SetUpPngButton(m_btnOptions, this, IDC_OPTIONS, {IDP_OPTIONS_CLOSED, 283, 284, 0},
+    SetUpPngButton(m_btnOptions, this, IDC_OPTIONS,
+                   {IDP_OPTIONS_CLOSED, IDP_OPTIONS_CLOSED_PRESSED, IDP_OPTIONS_CLOSED_HOVER, 0},
                    Text(IDS_OPTIONS, L"Options"), 17);
     m_btnOptions.SetStretch(false);
     m_btnOptions.SetTextColors(RGB(22, 93, 255), RGB(138, 173, 255), RGB(92, 142, 255));
@@ -38,7 +39,8 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
                    21);
     m_btnInstall.SetTextColors(RGB(207, 214, 238), GetSysColor(COLOR_WINDOWFRAME));
     SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_EXIT, L"Exit").c_str());
-    SetUpPngButton(m_btnExit, this, IDCANCEL, {IDP_EXIT, 276, 277, 0}, Text(IDS_EXIT, L"Exit"), 21);
+    SetUpPngButton(m_btnExit, this, IDCANCEL, {IDP_EXIT, IDP_EXIT_PRESSED, IDP_EXIT_HOVER, 0},
+                   Text(IDS_EXIT, L"Exit"), 21);
     SetGreyText(m_btnExit);
     SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
@@ -49,7 +51,7 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
         link->SetUnderline(true, RGB(0, 0, 255));
         link->SetWordWrap(false);
     }
-    m_chk1019.SubclassDlgItem(IDC_WELCOME_SPARE_CHECK, this);
+    m_chkSpare.SubclassDlgItem(IDC_WELCOME_SPARE_CHECK, this);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     m_chkAgree.SetIcons(IDI_CHECK_ON, IDI_UNCHECK_ON);
     m_chkAgree.SetCheck(SetupState.agreementAccepted != 0, true);
@@ -79,9 +81,9 @@ void CVorlWelcomeDlg::ShowOptions(bool show)
     m_rows.Show(show);
     SetSkin(show ? IDP_WELCOME_OPTIONS : IDP_WELCOME);
     if (show)
-        m_btnOptions.SetPngIds(IDP_OPTIONS_OPEN, 286, 287, 0);
+        m_btnOptions.SetPngIds(IDP_OPTIONS_OPEN, IDP_OPTIONS_OPEN_PRESSED, IDP_OPTIONS_OPEN_HOVER, 0);
     else
-        m_btnOptions.SetPngIds(IDP_OPTIONS_CLOSED, 283, 284, 0);
+        m_btnOptions.SetPngIds(IDP_OPTIONS_CLOSED, IDP_OPTIONS_CLOSED_PRESSED, IDP_OPTIONS_CLOSED_HOVER, 0);
     InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 

@@ -30,7 +30,7 @@ private:
     CPackageRows m_rows;
     CPngButton m_btnOptions, m_btnInstall, m_btnBrowse, m_btnExit;
     CVorlShadeButtonST m_chkAgree;
-    CVorlShadeButtonST m_chk1019;  // bound to the template's box; it does nothing of its own
+    CVorlShadeButtonST m_chkSpare;  // bound to the template's box; it does nothing of its own
     bool m_bOptionsShown = false;
     std::wstring m_strBrowseStart;
     CLabelEx m_linkSystemRequire, m_lblPanel, m_linkLicense, m_linkPrivacy, m_lblAgreement;
