@@ -2,6 +2,7 @@
 
 #include "../engine/texts.h"
 #include "pages/folder_choice.h"
+#include "skin.h"
 
 #include <algorithm>
 
@@ -382,14 +383,8 @@ LRESULT ArcEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     GetClientRect(m_hWnd, &r);
     InflateRect(&r, 2, 2);
     HDC dc = GetDC(m_hWnd);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(197, 197, 197));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
     // Only the frame: the text inside stays as the edit painted it.
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    RoundRect(dc, r.left, r.top, r.right, r.bottom, 10, 10);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+    RoundFrame(dc, r, 10, RGB(197, 197, 197), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     ReleaseDC(m_hWnd, dc);
     return 0;
 }
