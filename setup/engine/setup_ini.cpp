@@ -20,18 +20,20 @@ std::wstring LcidOfLanguage(const std::wstring& lower)
 
 namespace {
 
-// Reads one text key into a buffer of 260 characters. A value that fills the
-// buffer has been cut by the profile function; such a value is refused rather
-// than used cut short (a cut folder or file name would install elsewhere).
+// Reads one text key for a buffer of 260 characters: 259 and the terminator.
+// A longer value is refused rather than used cut short (a cut folder or file
+// name would install elsewhere). The profile function reports a cut value
+// with the length of a full buffer, so the reading buffer is larger than
+// the limit: a value of exactly 259 characters must not look cut.
 class IniReader {
 public:
     explicit IniReader(std::wstring path) : m_path(std::move(path)) {}
 
     std::wstring Text(const wchar_t* section, const wchar_t* key, const wchar_t* def)
     {
-        wchar_t buffer[kPathChars] = {};
-        DWORD n = GetPrivateProfileStringW(section, key, def, buffer, kPathChars, m_path.c_str());
-        if (n >= kPathChars - 1 && m_problem.empty())
+        wchar_t buffer[kPathChars + 2] = {};
+        DWORD n = GetPrivateProfileStringW(section, key, def, buffer, kPathChars + 2, m_path.c_str());
+        if (n > kPathChars - 1 && m_problem.empty())
             m_problem =
                 Format(L"the value of [%ls] %ls is longer than %d characters", section, key, kPathChars - 1);
         return std::wstring(buffer, n);
@@ -52,6 +54,15 @@ private:
     std::wstring m_path;
     std::wstring m_problem;
 };
+
+bool HasSection(const std::wstring& path, const wchar_t* wanted)
+{
+    std::vector<wchar_t> names(65536);
+    DWORD n = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), path.c_str());
+    for (const wchar_t* name = names.data(); name < names.data() + n && *name; name += wcslen(name) + 1)
+        if (EqualsNoCase(Trim(name), wanted)) return true;
+    return false;
+}
 
 std::wstring StripTrailingBackslashes(std::wstring text)
 {
@@ -124,6 +135,13 @@ IniStatus ReadSetupIniChecked()
         return status;
     }
     CloseHandle(file);
+    if (!HasSection(path, L"SETUP")) {
+        // No configuration at all (random bytes, another program's file):
+        // every value would be a default nobody chose.
+        status.result = IniResult::Invalid;
+        status.problem = L"Setup.ini has no [SETUP] section";
+        return status;
+    }
 
     IniReader ini(path);
     std::wstring name = Trim(Text(2015, texts::k2015Product));

@@ -16,6 +16,8 @@ import hashlib
 import http.server
 import json
 import os
+import random
+import re
 import shutil
 import struct
 import subprocess
@@ -392,12 +394,14 @@ class Silent(SetupTestCase):
                                   spawn=[])
         self.assertEqual((code, prompts), (0, []))
         self.assertEqual(RIG.trace(), silent_trace(44))
-        # A prompt draws with GDI+, and the rich edit library is loaded at start.
+        # A prompt draws with GDI+, and the rich edit library is loaded at
+        # start: a refusal on the interactive road shows one.
         RIG.reset()
-        RIG.make_dist(omit=["files\\vorl_global.exe"])
+        RIG.make_dist(omit=["Setup.ini"])
         RIG.plant(PLANTED_SYSTEM_LIBRARIES)
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"], env=PREFER_PLANTED)
-        self.assertEqual((code, len(prompts)), (1, 1))
+        code, prompts = RIG.drive(setup(), answers=["ok"], env=PREFER_PLANTED)
+        self.assertEqual((code, len(prompts)), (2, 1))
+        self.assertEqual(prompts[0].title, "Vorlane2025")  # text 2015 of the resource library
         self.assertEqual([line for line in RIG.trace() if line.startswith("PLANTED")], [])
 
     def test_num_decides_the_product_registration(self):
@@ -410,20 +414,19 @@ class Silent(SetupTestCase):
                 self.assertEqual((code, prompts), (0, []))
                 self.assertEqual(RIG.trace(), silent_trace(num))
 
-    def test_missing_package_program_stops_with_its_prompt_and_a_failure_exit_code(self):
+    def test_missing_package_program_stops_before_anything_runs_with_a_failure_exit_code(self):
         RIG.make_dist(omit=["files\\vorl_global.exe"])
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
-        self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\vorl_global.exe' does not exist!", "OK")])
-        self.assertEqual(prompts[0].title, "Vorlane2025")  # text 2015 of the resource library
-        self.assertEqual(code, 1)
-        self.assertEqual(RIG.trace(), silent_trace(1)[:4])
+        self.assertEqual((code, prompts), (1, []))
+        self.assertEqual(RIG.trace(), [])
+        self.assertIn(f"File :'{DIST}\\files\\vorl_global.exe' does not exist!", RIG.setup_log())
         self.assertIn(f"silent install failed: {DIST}\\files\\vorl_global.exe does not exist", RIG.setup_log())
 
     def test_corrupt_parser_package_stops_the_silent_install(self):
         RIG.make_dist()
         RIG.wine.host(DIST + "\\Msi\\msxml6.msi").write_bytes(b"this is not a Windows Installer package")
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"] * 3)
-        self.assertEqual(code, 1)
+        self.assertEqual((code, prompts), (1, []))
         self.assertEqual(RIG.trace(), silent_trace(1)[:2])
         self.assertIn("msxml6.msi", RIG.setup_log())
 
@@ -436,7 +439,7 @@ class Silent(SetupTestCase):
         self.assertEqual(RIG.msi_states(RESTART_MSI)[RESTART_MSI], 5)
 
     def test_bad_target_folders_are_refused_before_anything_runs(self):
-        cases = [("C:\\bad|folder", "Invalid characters in path name.\\nThe following characters are not valid in "
+        cases = [("C:\\bad|folder", "Invalid characters in path name. The following characters are not valid in "
                                     'path names: / : * ? " < > |'),
                  ("relative\\folder", "Path input error, please input again."),
                  ("C:\\" + "x" * 300, "Path input error, please input again.")]
@@ -445,8 +448,8 @@ class Silent(SetupTestCase):
                 RIG.reset()
                 RIG.make_dist()
                 code, prompts = RIG.drive(setup(f"TARGETDIR={folder}", "NUM=44"), answers=["ok"])
-                self.assertPrompts(prompts, [(text, "OK")])
-                self.assertEqual(code, 1)
+                self.assertEqual((code, prompts), (1, []))
+                self.assertIn(text, RIG.setup_log())
                 self.assertEqual(RIG.trace(), [])
                 self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
 
@@ -465,8 +468,8 @@ class Silent(SetupTestCase):
                 RIG.reset()
                 RIG.make_dist(ini=ini)
                 code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-                self.assertPrompts(prompts, [(text, "OK")])
-                self.assertEqual(code, 2)
+                self.assertEqual((code, prompts), (2, []))
+                self.assertIn("start-up refused: " + text, RIG.setup_log())
                 self.assertEqual(RIG.trace(), [])
         with self.subTest("unreadable"):
             RIG.reset()
@@ -475,14 +478,143 @@ class Silent(SetupTestCase):
             ini.unlink()
             ini.mkdir()
             code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-            self.assertPrompts(prompts, [("Error:Setup.ini cannot be read", "OK")])
-            self.assertEqual(code, 2)
+            self.assertEqual((code, prompts), (2, []))
+            self.assertIn("Error:Setup.ini cannot be read", RIG.setup_log())
         with self.subTest("missing"):
             RIG.reset()
             RIG.make_dist(omit=["Setup.ini"])
             code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-            self.assertPrompts(prompts, [("Error:The lack of configuration file :Setup.ini", "OK")])
-            self.assertEqual(code, 2)
+            self.assertEqual((code, prompts), (2, []))
+            self.assertIn("Error:The lack of configuration file :Setup.ini", RIG.setup_log())
+
+
+# --------------------------------------------------------------------------------------------------
+class BadInput(SetupTestCase):
+    """What an administrator deploying the program may hand it by mistake,
+    on the silent road, in a prefix made fresh for this group: each case is
+    refused, or fails, with its reason in the log and no prompt waiting for
+    a click, and nothing reports success that did not happen."""
+
+    def assertNothingChanged(self):
+        self.assertEqual(RIG.trace(), [])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+        self.assertNotEqual(RIG.msi_states(PARSER_MSI)[PARSER_MSI], 5)
+
+    def test_target_folder_that_is_a_file_is_refused_before_anything_changes(self):
+        for folder in (TARGET, TARGET + "\\sub"):
+            with self.subTest(folder):
+                RIG.reset()
+                RIG.make_dist()
+                RIG.wine.host(TARGET).write_bytes(b"a file, not a folder")
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(folder)}", "NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (1, []))
+                self.assertNothingChanged()
+                self.assertIn(f"silent install failed: TARGETDIR {folder} is not a folder", RIG.setup_log())
+                self.assertEqual(RIG.wine.host(TARGET).read_bytes(), b"a file, not a folder")
+
+    def test_folder_that_cannot_be_created_fails_its_step(self):
+        # The maker's folder below the common files is taken by a file.
+        wizard = {"VORL_PAGES": "welcome=1018;progress=run;finish=0"}
+        for road, command, env in (("silent", setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), None),
+                                   ("wizard", roadtest(), wizard)):
+            with self.subTest(road):
+                RIG.reset()
+                RIG.make_dist()
+                RIG.wine.host(COMMON).parent.mkdir(parents=True, exist_ok=True)
+                RIG.wine.host(COMMON).write_bytes(b"in the way")
+                try:
+                    code, prompts = RIG.drive(command, answers=["ok"], env=env)
+                finally:
+                    RIG.wine.host(COMMON).unlink()
+                trace = RIG.trace()
+                self.assertNotIn(q(TARGET + "\\vorl.exe") + " -Regserver -nologo", trace)
+                self.assertFalse([line for line in trace if "Telbrook" in line], trace)
+                if road == "silent":
+                    self.assertEqual((code, prompts), (1, []))
+                    self.assertIn(f"silent install failed: the folder {COMMON} cannot be created", RIG.setup_log())
+                else:
+                    self.assertPrompts(prompts, [(f"{COMMON} Failed to install,Please reinstall!", "OK")])
+                    self.assertIn("PAGE progress -> 2", trace)
+
+    def test_setup_ini_without_a_setup_section_is_refused_like_a_missing_one(self):
+        noise = random.Random(15).randbytes(4096)
+        self.assertNotIn(b"[setup]", noise.lower())
+        for name, content in (("random bytes", noise), ("other sections only", b"[RES]\r\nLANGUAGE=zh_CN\r\n")):
+            with self.subTest(name):
+                RIG.reset()
+                RIG.make_dist()
+                RIG.wine.host(DIST + "\\Setup.ini").write_bytes(content)
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (2, []))
+                self.assertNothingChanged()
+                self.assertIn("start-up refused: Error:Setup.ini has no [SETUP] section", RIG.setup_log())
+
+    def test_no_prompt_waits_on_the_silent_roads(self):
+        install = setup(f"TARGETDIR={q(TARGET)}", "NUM=44")
+        product = q(TARGET + "\\vorl.exe") + " -stay"
+
+        def running_product():
+            RIG.wine.host(TARGET).mkdir(parents=True)
+            shutil.copy(RIG.bin / "setup_tracer.exe", RIG.wine.host(TARGET + "\\vorl.exe"))
+
+        def other_flavour():
+            key = "HKLM\\" + UNINSTALL_KEY + " beta"
+            for name, value in (("Platform", "x86"), ("InstallLocation", "C:\\other")):
+                RIG.wine.run("reg", "add", key, "/v", name, "/d", value, "/f", "/reg:32", check=True)
+
+        cases = [
+            ("missing Setup.ini", dict(omit=["Setup.ini"]), None, install, {}, 2,
+             "Error:The lack of configuration file :Setup.ini"),
+            ("lock taken", {}, None, install, dict(hold_mutex="Vorlane2025"), 2,
+             "Another instance of this setup is already running."),
+            ("product running", {}, running_product, install, dict(spawn=[product]), 3,
+             "Vorlane is running,please close the application and then try again."),
+            ("other flavour, silent uninstall", {}, other_flavour, setup("Uninstall=1"), {}, 2,
+             "Vorlane 2025 has been installed. You need to uninstall it before installing this version."),
+            ("system file missing half-way", dict(depends="kernel32.dll;vorl_missing.dll"), None, install, {}, 1,
+             "The System Lost Files vorl_missing.dll ,The Software Cannot Start!"),
+        ]
+        for name, dist, prepare, command, drive, code, text in cases:
+            with self.subTest(name):
+                RIG.reset()
+                RIG.make_dist(**dist)
+                if prepare:
+                    prepare()
+                result, prompts = RIG.drive(command, timeout=90, **drive)
+                self.assertEqual((result, prompts), (code, []))
+                self.assertIn(text, RIG.setup_log())
+                if name == "product running":
+                    self.assertEqual(RIG.spawned, {product: "running"})
+                if name.startswith("other flavour"):
+                    self.assertEqual(RIG.trace(), [])
+
+    def test_missing_or_unreadable_program_is_refused_before_anything_changes(self):
+        def folder_in_place_of(name):
+            path = RIG.wine.host(DIST + "\\" + name)
+            path.unlink()
+            path.mkdir()
+
+        cases = [
+            ("files folder missing", lambda: shutil.rmtree(RIG.wine.host(DIST + "\\files")),
+             f"File :'{DIST}\\files\\vorl_kernel.exe' does not exist!"),
+            ("parser package missing", lambda: RIG.wine.host(DIST + "\\Msi\\msxml6.msi").unlink(),
+             f"File :'{DIST}\\Msi\\msxml6.msi' does not exist!"),
+            ("package item missing", lambda: RIG.wine.host(DIST + "\\files\\ifc_setup.exe").unlink(),
+             f"File :'{DIST}\\files\\ifc_setup.exe' does not exist!"),
+            ("registration program missing", lambda: RIG.wine.host(DIST + "\\files\\Telbrook.exe").unlink(),
+             f"File :'{DIST}\\files\\Telbrook.exe' does not exist!"),
+            ("program unreadable", lambda: folder_in_place_of("files\\vorl_help.exe"),
+             f"File :'{DIST}\\files\\vorl_help.exe' cannot be read!"),
+        ]
+        for name, damage, text in cases:
+            with self.subTest(name):
+                RIG.reset()
+                RIG.make_dist()
+                damage()
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (1, []))
+                self.assertNothingChanged()
+                self.assertIn(text, RIG.setup_log())
 
 
 # --------------------------------------------------------------------------------------------------
@@ -540,7 +672,10 @@ class Roads(SetupTestCase):
             self.assertEqual(RIG.link(lnk), (TARGET + "\\" + target, arguments, TARGET), lnk)
 
         records = folder_records(COMMON)
-        records += [f'WriteRegStr: "{key}" "{name}"="{value}"' for name, value in entry.items()]
+        # The registry's uninstall command is quoted; its record keeps the bare
+        # path, so that every record stays one "name"="value" pair.
+        recorded = dict(entry, UninstallString=TARGET + "\\setup.exe")
+        records += [f'WriteRegStr: "{key}" "{name}"="{value}"' for name, value in recorded.items()]
         records.append(f'WriteRegDWORD: "{key}" "Version"="56"')
         for index, (lnk, target, _) in enumerate(links):
             if index == 1:
@@ -550,7 +685,12 @@ class Roads(SetupTestCase):
             records.append(f'CreateShortCut: out: "{lnk}", in: "{TARGET}\\{target} ", icon: ,0, sw=0, hk=0')
         records += ['File: overwriteflag=4, allowskipfilesflag=0, name="VUninstall"',
                     f'File: wrote 341000 to "{TARGET}\\VUninstall"']
-        self.assertEqual(RIG.wine.host(TARGET + "\\install.log").read_bytes(), log_bytes(*records))
+        log = RIG.wine.host(TARGET + "\\install.log").read_bytes()
+        self.assertEqual(log, log_bytes(*records))
+        pairs = [re.fullmatch(r'WriteRegStr: "([^"]*)" "([^"]*)"="([^"]*)"', record)
+                 for record in log.decode("cp1252").split("\r\r\n") if record.startswith("WriteRegStr")]
+        self.assertTrue(all(pairs), pairs)
+        self.assertEqual({pair[2]: pair[3] for pair in pairs}, recorded)
 
         installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
         self.assertIn("[sub1]\nname=IFC Beta", installed_ini)
@@ -624,6 +764,19 @@ class Roads(SetupTestCase):
         self.assertIn("PAGE progress -> 1", trace)
         log = RIG.wine.host(TARGET + "\\install.log").read_bytes()
         self.assertEqual(log.count(b"File: wrote 341000"), 2)
+
+    def test_missing_registration_program_in_a_repair_prompts_over_the_page(self):
+        self.install_through_the_wizard()
+        RIG.wine.host(DIST + "\\files\\Telbrook.exe").unlink()
+        RIG.wine.host(TRACE).unlink()
+        code, prompts = RIG.drive(roadtest(), answers=["ok", "ok"],
+                                  env={"VORL_PAGES": "maintenance=1:1;progress=run;finish=0"})
+        self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\Telbrook.exe' does not exist!", "OK"),
+                                     ("Telbrook.exe Failed to install,Please reinstall!", "OK")])
+        messages = [line.split()[1] for line in RIG.trace() if line.startswith("MSG")]
+        # Both prompts lock the page: the runner's own and the step's.
+        self.assertEqual(messages[-5:], ["1227", "1228", "1227", "1228", "1126"])
+        self.assertIn("PAGE progress -> 2", RIG.trace())
 
     def test_maintenance_modify_removes_the_deselected_package_files(self):
         self.install_through_the_wizard()
@@ -699,7 +852,7 @@ class Startup(SetupTestCase):
         RIG.make_dist()
         RIG.probe("del", "HKLM", NDP_KEY)
         try:
-            code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
+            code, prompts = RIG.drive(setup(), answers=["ok"])
         finally:
             RIG.wine.run("reg", "add", "HKLM\\" + NDP_KEY + "\\v4\\Full", "/v", "Version", "/d", "4.8.04084", "/f",
                          "/reg:32", check=True)
@@ -723,7 +876,7 @@ class Startup(SetupTestCase):
                     for name, value in values.items():
                         RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", value, "/f", "/reg:32",
                                      check=True)
-                    code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
+                    code, prompts = RIG.drive(setup(), answers=["ok"])
                     self.assertPrompts(prompts, [(text, buttons)])
                     self.assertEqual(code, 2)
                     self.assertEqual(RIG.trace(), [])
@@ -736,7 +889,7 @@ class Startup(SetupTestCase):
 
     def test_second_instance(self):
         RIG.make_dist()
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"], hold_mutex="Vorlane2025")
+        code, prompts = RIG.drive(setup(), answers=["ok"], hold_mutex="Vorlane2025")
         self.assertPrompts(prompts, [("Another instance of this setup is already running. Please wait for the other "
                                       "instance to finish and then try again.", "OK|Cancel")])
         self.assertEqual(code, 2)
@@ -762,6 +915,19 @@ class Startup(SetupTestCase):
         self.assertEqual(code, 0)
         self.assertEqual(RIG.spawned, {self.PRODUCT: "ended", self.HELPER: "ended"})
 
+    def test_running_copy_elsewhere_found_by_its_setup_ini_whatever_the_case_of_its_name(self):
+        RIG.make_dist()
+        other = RIG.wine.host("C:\\other")
+        other.mkdir(parents=True)
+        shutil.copy(RIG.bin / "setup_tracer.exe", other / "VORL.EXE")
+        shutil.copy(RIG.wine.host(DIST + "\\Setup.ini"), other / "Setup.ini")
+        product = q("C:\\other\\VORL.EXE") + " -stay"
+        code, prompts = RIG.drive(setup(), answers=["cancel"], spawn=[product], timeout=60)
+        self.assertEqual([p.text for p in prompts],
+                         ["Vorlane is running,please close the application and then try again."])
+        self.assertEqual(code, 3)
+        self.assertEqual(RIG.spawned, {product: "running"})
+
     def test_running_product_cancel(self):
         code, prompts = self.running_product(["cancel"])
         self.assertEqual(len(prompts), 1)
@@ -776,7 +942,7 @@ class Startup(SetupTestCase):
     def test_copy_of_the_other_platform_installed(self):
         RIG.make_dist()
         self.write_entry(UNINSTALL_KEY, "x64")
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["cancel"])
+        code, prompts = RIG.drive(setup(), answers=["cancel"])
         self.assertPrompts(prompts, [(
             "A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 32-bit "
             "version.You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
@@ -797,7 +963,7 @@ class Startup(SetupTestCase):
     def test_other_flavour_installed(self):
         RIG.make_dist()
         self.write_entry(UNINSTALL_KEY + " beta", "x86")
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["cancel"])
+        code, prompts = RIG.drive(setup(), answers=["cancel"])
         self.assertPrompts(prompts, [("Vorlane 2025 has been installed. You need to uninstall it before installing "
                                       "this version. Do you want to uninstall?", "OK|Cancel")])
         self.assertEqual(code, 2)
@@ -1395,6 +1561,18 @@ class SparePages(PageTestCase):
         self.assertIn("after owner=Ada Quill|Quill & Daughters", RIG.trace())
         self.keep_shots("spare-user")
 
+    def test_cancelled_maintenance_page_still_hands_back_its_choice(self):
+        # The maintenance road sets the mode from that choice whatever the
+        # page's result: repair picked, then cancelled, is mode 2.
+        self.install()
+        exit_text = ("After exiting the installation and maintenance program of Vorlane 2025, you will not be able "
+                     "to continue executing this program. Are you sure to exit?")
+        for picks, choice in ((["click 3002"], 1), ([], 2)):
+            with self.subTest(choice=choice):
+                code, prompts = self.open_page(116, ["wait 3050", *picks, "click 2"], answers=["ok"])
+                self.assertEqual((code, prompts), (2, [(exit_text, "OK|Cancel", "ok")]))
+                self.assertIn(f"choice={choice}", RIG.trace())
+
     def test_start_copy_and_completion_error_end_with_their_buttons(self):
         RIG.make_dist()
         code, prompts = self.open_page(107, ["wait 1001", "shot start-copy", "click 1000"])
@@ -1495,6 +1673,7 @@ class Browser(PageTestCase):
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
 GROUPS["spare"] = SparePages
+GROUPS["badinput"] = BadInput
 
 
 def main():
@@ -1505,11 +1684,15 @@ def main():
     parser.add_argument("--msi", required=True, type=Path)
     parser.add_argument("--prefix", required=True, type=Path)
     parser.add_argument("--shots", type=Path, default=None, help="folder for the screenshots of the pages")
+    parser.add_argument("--fresh", action="store_true", help="make the Wine prefix anew before the group")
     parser.add_argument("tests", nargs="*", help="names of single tests to run")
     ARGS = parser.parse_args()
     if ARGS.shots is None:
         ARGS.shots = ARGS.prefix.parent / "screenshots"
     wine = Wine(ARGS.prefix)
+    if ARGS.fresh:
+        wine.stop()
+        shutil.rmtree(ARGS.prefix, ignore_errors=True)
     wine.prepare()
     RIG = Rig(wine, ARGS.bin, ARGS.msi)
     RIG.install_tools()
@@ -1518,7 +1701,8 @@ def main():
         suite = (unittest.TestSuite(GROUPS[ARGS.group](name) for name in ARGS.tests) if ARGS.tests
                  else loader.loadTestsFromTestCase(GROUPS[ARGS.group]))
         result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-        failed = len(result.failures) + len(result.errors)
+        # A test counts once, however many of its sub-tests failed.
+        failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
         print(f"{result.testsRun - failed} passed, {failed} failed")
         return 0 if result.wasSuccessful() else 1
     finally:

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 void RemoveTree(const std::wstring& folder)
@@ -296,13 +298,21 @@ TEST(SetupIni, PackagesReadFromSubSectionsWithDefaults)
     EXPECT_EQ(SetupState.shownPackageCount, 1);
 }
 
-TEST(SetupIni, OverlongValueIsRefusedNotCut)
+TEST(SetupIni, ValuesUpTo259CharactersFitLongerOnesAreRefusedNotCut)
 {
     std::wstring ini = TempFolder(L"ini3") + L"\\Setup.ini";
-    WriteText(ini, "[packnum]\r\ncount=1\r\n[sub1]\r\npackage=" + std::string(300, 'x') + ".exe\r\n");
-    IniStatus status = ReadPackages(ini);
-    EXPECT_EQ(status.result, IniResult::Invalid);
-    EXPECT_NE(status.problem.find(L"[sub1] package"), std::wstring::npos);
+    for (size_t length : {259u, 260u, 261u, 300u}) {
+        std::string value = std::string(length - 4, 'x') + ".exe";
+        WriteText(ini, "[packnum]\r\ncount=1\r\n[sub1]\r\npackage=" + value + "\r\n");
+        IniStatus status = ReadPackages(ini);
+        if (length <= 259) {
+            ASSERT_EQ(status.result, IniResult::Ok) << length;
+            EXPECT_EQ(SetupState.packages[0].package, std::wstring(value.begin(), value.end()));
+        } else {
+            EXPECT_EQ(status.result, IniResult::Invalid) << length;
+            EXPECT_NE(status.problem.find(L"[sub1] package"), std::wstring::npos) << length;
+        }
+    }
 }
 
 TEST(SetupIni, LanguageToLocale)
@@ -448,6 +458,22 @@ TEST(WizardProgress, StatusLineFollowsTheWorkerPhase)
     EXPECT_EQ(StatusTextId(4), 2041);
     EXPECT_EQ(StatusTextId(5), 2047);
     EXPECT_EQ(StatusTextId(9), 2058);
+}
+
+TEST(WizardProgress, SlidesGoRoundWithTheFirstTextsSecondDefault)
+{
+    const wchar_t* opening = L"Powerful tools help you automate and intelligentize your work.";
+    const wchar_t* again = L"Excellent Performance, smooth and seamless drawing experience.";
+    std::vector<std::tuple<int, int, std::wstring>> shown;
+    for (int previous = 0, i = 0; i < 8; ++i) {
+        Slide slide = NextSlide(previous);
+        shown.emplace_back(slide.number, slide.titleId, slide.text);
+        previous = slide.number;
+    }
+    EXPECT_EQ(shown[0], std::make_tuple(1, 2250, std::wstring(opening)));
+    EXPECT_EQ(std::get<1>(shown[5]), 2260);
+    EXPECT_EQ(shown[6], std::make_tuple(1, 2250, std::wstring(again)));
+    EXPECT_EQ(std::get<0>(shown[7]), 2);
 }
 
 TEST(WizardFolder, TypedFoldersAreTidiedOrRefusedWithTheirText)

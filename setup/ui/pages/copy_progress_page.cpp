@@ -49,21 +49,22 @@ int StatusTextId(long phase)
     }
 }
 
-namespace {
-struct Slide {
-    int titleId;
-    const wchar_t* title;
-    const wchar_t* text;
-};
-const Slide kSlides[] = {
-    {2250, L"Excellent Performance", L"Powerful tools help you automate and intelligentize your work."},
-    {2252, L"Full Compatibility", L"Native DWG support, fully compatible in command, menu, API and operating habits."},
-    {2254, L"Robust API", L"Rich vertical applications and add-ons based on .NET, VBA, VRX and LISP."},
-    {2256, L"Innovative Features", L"Plenty of innovative features, boost productivity with practical toolsets."},
-    {2258, L"Collaborative Design", L"More smooth communication, more efficient team design work."},
-    {2260, L"Flexible licensing", L"Lifetime or subscription, up to your decision."},
-};
-}  // namespace
+Slide NextSlide(int shown)
+{
+    static const Slide kSlides[] = {
+        {1, 2250, L"Excellent Performance", L"Powerful tools help you automate and intelligentize your work."},
+        {2, 2252, L"Full Compatibility",
+         L"Native DWG support, fully compatible in command, menu, API and operating habits."},
+        {3, 2254, L"Robust API", L"Rich vertical applications and add-ons based on .NET, VBA, VRX and LISP."},
+        {4, 2256, L"Innovative Features",
+         L"Plenty of innovative features, boost productivity with practical toolsets."},
+        {5, 2258, L"Collaborative Design", L"More smooth communication, more efficient team design work."},
+        {6, 2260, L"Flexible licensing", L"Lifetime or subscription, up to your decision."},
+    };
+    Slide slide = kSlides[shown % 6];
+    if (shown == 6) slide.text = L"Excellent Performance, smooth and seamless drawing experience.";
+    return slide;
+}
 
 CVorlCopyFilesDlg::CVorlCopyFilesDlg(classlib::CWnd* parent) : CWizardPage(IDD_PROGRESS, IDP_SLIDE_FIRST, parent) {}
 
@@ -91,8 +92,10 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
         // No slides while removing: the page stands on its own picture.
         SetBitmap(IDB_PAGE_BACKGROUND, BITMAP_STRETCH);
     } else {
-        SetStaticText(m_stcSlideTitle, Text(kSlides[0].titleId, kSlides[0].title));
-        SetStaticText(m_stcSlideText, Text(kSlides[0].titleId + 1, kSlides[0].text));
+        Slide slide = NextSlide(0);
+        m_nSlide = slide.number;
+        SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
+        SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
         SetTimer(m_hWnd, kSlideTimer, 5000, nullptr);
     }
     m_lbl1032.SetTextColor(SetupState.textColor);
@@ -188,8 +191,8 @@ INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
         }
         case WM_TIMER:
             if (wParam == kSlideTimer) {
-                m_nSlide = m_nSlide % 6 + 1;
-                const Slide& slide = kSlides[m_nSlide - 1];
+                Slide slide = NextSlide(m_nSlide);
+                m_nSlide = slide.number;
                 SetSkin(static_cast<UINT>(260 + m_nSlide));
                 SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
                 SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));

@@ -19,6 +19,17 @@ int ProgressRange(bool msiAutomation, int nativeX64, int wow64, const std::vecto
 int NextProgressPosition(int position, int range);
 // Status line text id for a worker phase.
 int StatusTextId(long phase);
+// One slide: its number (1 to 6), its title's text id (the text's id is the
+// next one) and their English defaults.
+struct Slide {
+    int number;
+    int titleId;
+    const wchar_t* title;
+    const wchar_t* text;
+};
+// The slide shown after slide `shown`, 0 when the page opens. The first
+// slide's text has a second default for when the slides come round again.
+Slide NextSlide(int shown);
 
 class CVorlCopyFilesDlg : public CWizardPage {
 public:

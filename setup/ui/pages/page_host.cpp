@@ -59,7 +59,9 @@ int CWizardPages::Maintenance(int& choice)
 {
     CVRUninstallWelcomeDialog page(MainBackground());
     int result = RunPage(page);
-    choice = result == IDOK ? page.m_nChoice : -1;
+    // The last pick whatever the result, so that a cancelled page still
+    // sets the mode; uninstall when nothing was picked.
+    choice = page.m_nChoice >= 0 ? page.m_nChoice : 2;
     return result;
 }
 
