@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "msgsubject.h"
-#include "platform.h"
 #include "rig.h"
 #include "siomanager.h"
+#include "utf8.h"
 #include "vdnMsg.pb.h"
 #include "vr365.h"
 #include "vrcloudcomm.h"
@@ -54,7 +54,7 @@ public:
     void OnMessage(int type, const wchar_t* text) override
     {
         std::lock_guard<std::mutex> lock(g_print);
-        std::printf("observer: type %d, text \"%s\"\n", type, vrplatform::ToMultiByte(text).c_str());
+        std::printf("observer: type %d, text \"%s\"\n", type, vrcloud::narrow_utf8(text).c_str());
         ++count;
     }
     std::atomic<int> count{0};
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
 #endif
     vr365SetLogSink([](int level, const std::wstring& text) {
         std::lock_guard<std::mutex> lock(g_print);
-        std::printf("  log %d: %s\n", level, vrplatform::ToMultiByte(text).c_str());
+        std::printf("  log %d: %s\n", level, vrcloud::narrow_utf8(text.c_str()).c_str());
     });
 
     rig::NodeRig service("sio", "{\"version\":2}");

@@ -258,7 +258,9 @@ TEST(Connection, ConnectWhileOpenChangesNothing)
     ASSERT_TRUE(probe.wait_open("/"));
     c.connect(std::map<std::string, std::string>{{"a", "3"}});
     c.sync_close();
-    EXPECT_EQ(server.count("connection"), 1u);
+    // The server's report may come after the client saw the namespace open.
+    ASSERT_TRUE(server.wait_for("connection"));
+    ASSERT_EQ(server.count("connection"), 1u);
     EXPECT_NE(server.events("connection")[0].line.find("&a=1"), std::string::npos);
     EXPECT_EQ(probe.with([&] { return probe.closed; }),
               std::vector<sio::client::close_reason>{sio::client::close_reason_normal});

@@ -226,16 +226,19 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
         EXPECT_EQ(query_value(connection, "uuid").size(), 23u);
         ASSERT_TRUE(wait_logged("socket.io connect success，session id: "));
 
-        // Type 7 and "abc"; then a type above 2^32 whose low bits are 7.
+        // Type 7 and "abc"; then a type above 2^32 whose low bits are 7;
+        // then type 3 and a text beyond ASCII and beyond 16 bits.
         server.command(R"({"cmd":"push","args":["CAcSA2FiYw=="]})");
         server.command(R"({"cmd":"push","args":["CIeAgIAQEgNhYmM="]})");
-        ASSERT_TRUE(a.wait_count(4));
+        server.command(R"({"cmd":"push","args":["CAMSE1TDvHIgwrcg6aG555uuIPCfmIA="]})");
+        ASSERT_TRUE(a.wait_count(6));
+        const std::wstring wide_text = L"T\u00fcr \u00b7 \u9879\u76ee \U0001F600";
         EXPECT_EQ(a.received(), (std::vector<std::pair<int, std::wstring>>{
-                                    {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {7, L"abc"}}));
-        EXPECT_EQ(b.received().size(), 2u);
+                                    {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {3, wide_text}, {3, wide_text}}));
+        EXPECT_EQ(b.received().size(), 3u);
         {
             std::lock_guard<std::mutex> lock(order_mutex);
-            EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "a", "b", "a"}));
+            EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "a", "b", "a", "a", "b", "a"}));
         }
         EXPECT_TRUE(logged("recv msg :abc"));
 
@@ -245,9 +248,9 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
         vrMsgRemoveObserver(&b);
         // type 2, message "ok"
         server.command(R"({"cmd":"push","args":["CAISAm9r"]})");
-        ASSERT_TRUE(a.wait_count(6));
+        ASSERT_TRUE(a.wait_count(8));
         EXPECT_EQ(a.received().back(), (std::pair<int, std::wstring>{2, L"ok"}));
-        EXPECT_EQ(b.received().size(), 2u);
+        EXPECT_EQ(b.received().size(), 3u);
         EXPECT_EQ(log_count("push message dropped"), 5u);
 
         manager.CloseConn();
@@ -256,7 +259,7 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
         manager.CloseConn();
     }
     vrMsgRemoveObserver(&a);
-    EXPECT_EQ(a.received().size(), 6u);
+    EXPECT_EQ(a.received().size(), 8u);
     // The token is never written to the log.
     std::lock_guard<std::mutex> lock(log_mutex);
     for (const auto& [level, text] : log) {
