@@ -2,6 +2,7 @@
 
 #include "../engine/texts.h"
 #include "pages/folder_choice.h"
+#include "pages/page_base.h"
 #include "prompt_box.h"
 #include "skin.h"
 
@@ -79,12 +80,7 @@ BOOL CSpareBitmapPage::OnInitDialog()
 
 std::wstring CSpareBitmapPage::ItemText(int id) const
 {
-    HWND item = GetDlgItem(m_hWnd, id);
-    int n = item ? GetWindowTextLengthW(item) : 0;
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    if (item) GetWindowTextW(item, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
-    return text;
+    return DlgItemText(m_hWnd, id);
 }
 
 INT_PTR CSpareBitmapPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
