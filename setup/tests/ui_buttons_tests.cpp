@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/gdi.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/color_buttons.h"
 #include "ui/controls/shade_button.h"
@@ -526,3 +527,36 @@ TEST_F(ButtonTest, ColourButtonFillsItsFace)
 }
 
 }  // namespace
+
+// The drawing code's scope guards: at the end of the scope a DC has its
+// previous object back, before the object the guard owns is deleted; a
+// released object lives on; the memory DC itself is deleted.
+TEST(GdiGuards, ScopeEndRestoresTheSelectionThenDeletesWhatItOwns)
+{
+    HDC memoryDC = nullptr;
+    HPEN owned = nullptr, released = nullptr;
+    {
+        classlib::CMemoryDC dc(nullptr);
+        memoryDC = dc;
+        ASSERT_NE(memoryDC, nullptr);
+        HGDIOBJ before = GetCurrentObject(dc, OBJ_PEN);
+        {
+            classlib::CPenHandle pen(CreatePen(PS_SOLID, 1, kRed));
+            classlib::CPenHandle kept(CreatePen(PS_SOLID, 1, kGreen));
+            owned = pen;
+            {
+                classlib::CSelectObject withPen(dc, pen);
+                EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), owned);
+            }
+            EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), before);
+            EXPECT_EQ(GetObjectType(owned), static_cast<DWORD>(OBJ_PEN));
+            released = kept.Release();
+            classlib::CSelectObject withPenAgain(dc, pen);
+        }
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), before);
+        EXPECT_EQ(GetObjectType(owned), 0u);
+        EXPECT_EQ(GetObjectType(released), static_cast<DWORD>(OBJ_PEN));
+    }
+    EXPECT_EQ(GetObjectType(memoryDC), 0u);
+    DeleteObject(released);
+}

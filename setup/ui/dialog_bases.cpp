@@ -1,5 +1,6 @@
 #include "ui/dialog_bases.h"
 
+#include "classlib/gdi.h"
 #include "ui/skin.h"
 
 #include <cwchar>
@@ -50,28 +51,21 @@ void StripCaptionAndCentre(HWND hwnd)
 // pixels.
 HBITMAP LoadStretchedResourceBitmap(UINT id, HDC reference, int width, int height)
 {
-    auto loaded = static_cast<HBITMAP>(
-        LoadImageW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+    classlib::CBitmapHandle loaded(static_cast<HBITMAP>(
+        LoadImageW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)));
     BITMAP info{};
-    if (!loaded || !GetObjectW(loaded, sizeof info, &info) || info.bmWidth < 1 || info.bmHeight < 1 || width < 1 ||
-        height < 1) {
-        if (loaded) DeleteObject(loaded);
+    if (!loaded || !GetObjectW(loaded, sizeof info, &info) || info.bmWidth < 1 || info.bmHeight < 1 ||
+        width < 1 || height < 1)
         return nullptr;
+    classlib::CBitmapHandle stretched(CreateCompatibleBitmap(reference, width, height));
+    {
+        classlib::CMemoryDC source(reference), target(reference);
+        classlib::CSelectObject fromLoaded(source, loaded), intoStretched(target, stretched);
+        SetStretchBltMode(target, HALFTONE);
+        SetBrushOrgEx(target, 0, 0, nullptr);
+        StretchBlt(target, 0, 0, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
     }
-    HDC source = CreateCompatibleDC(reference);
-    HDC target = CreateCompatibleDC(reference);
-    HBITMAP stretched = CreateCompatibleBitmap(reference, width, height);
-    HGDIOBJ oldSource = SelectObject(source, loaded);
-    HGDIOBJ oldTarget = SelectObject(target, stretched);
-    SetStretchBltMode(target, HALFTONE);
-    SetBrushOrgEx(target, 0, 0, nullptr);
-    StretchBlt(target, 0, 0, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(source, oldSource);
-    SelectObject(target, oldTarget);
-    DeleteDC(source);
-    DeleteDC(target);
-    DeleteObject(loaded);
-    return stretched;
+    return stretched.Release();
 }
 
 }  // namespace
@@ -121,13 +115,12 @@ BOOL CBitmapDialog::OnEraseBkgnd(HDC dc)
     int width = client.right - client.left, height = client.bottom - client.top;
     if (m_nDrawMode == BITMAP_STRETCH) {
         // Drawn from the resource again, smoothed by halftone stretching.
-        if (HBITMAP stretched = LoadStretchedResourceBitmap(static_cast<UINT>(m_nBitmapId), dc, width, height)) {
-            HDC source = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(source, stretched);
+        classlib::CBitmapHandle stretched(
+            LoadStretchedResourceBitmap(static_cast<UINT>(m_nBitmapId), dc, width, height));
+        if (stretched) {
+            classlib::CMemoryDC source(dc);
+            classlib::CSelectObject fromStretched(source, stretched);
             BitBlt(dc, client.left, client.top, width, height, source, 0, 0, SRCCOPY);
-            SelectObject(source, old);
-            DeleteDC(source);
-            DeleteObject(stretched);
         }
         return TRUE;
     }

@@ -1,5 +1,6 @@
 #include "ui/png_background.h"
 
+#include "classlib/gdi.h"
 #include "engine/engine.h"
 #include "engine/texts.h"
 #include "ui/skin.h"
@@ -31,8 +32,7 @@ namespace {
 template <class Paint>
 void UpdateLayeredSurface(HWND hwnd, POINT position, int width, int height, Paint paint)
 {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    classlib::CScreenDC screen;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -40,17 +40,14 @@ void UpdateLayeredSurface(HWND hwnd, POINT position, int width, int height, Pain
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP surface = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, surface);
+    classlib::CBitmapHandle surface(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    classlib::CMemoryDC memory(screen);
+    classlib::CSelectObject intoSurface(memory, surface);
     paint(memory);
     SIZE size{width, height};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     UpdateLayeredWindow(hwnd, screen, &position, &size, memory, &source, 0, &blend, ULW_ALPHA);
-    SelectObject(memory, previous);
-    DeleteObject(surface);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/skin.h"
 
 #include "classlib/classlib.h"
+#include "classlib/gdi.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
@@ -131,11 +132,7 @@ CMemDC3::~CMemDC3()
 
 void RoundFrame(HDC dc, const RECT& rect, int corner, COLORREF outline, HBRUSH fill)
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, outline);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, fill);
+    classlib::CPenHandle pen(CreatePen(PS_SOLID, 1, outline));
+    classlib::CSelectObject withPen(dc, pen), withFill(dc, fill);
     RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, corner, corner);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }

@@ -1,5 +1,6 @@
 #include "ui/controls/buttons.h"
 
+#include "classlib/gdi.h"
 #include "ui/skin.h"
 
 #include <algorithm>
@@ -24,11 +25,9 @@ void DrawFacePicture(HDC dc, HBITMAP picture, const RECT& r, bool stretch)
     if (size.cx < 1 || size.cy < 1) return;
     int width = r.right - r.left, height = r.bottom - r.top;
     if (width < 1 || height < 1) return;
-    HDC source = CreateCompatibleDC(dc);
-    HDC target = CreateCompatibleDC(dc);
-    HBITMAP face = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ oldSource = SelectObject(source, picture);
-    HGDIOBJ oldTarget = SelectObject(target, face);
+    classlib::CBitmapHandle face(CreateCompatibleBitmap(dc, width, height));
+    classlib::CMemoryDC source(dc), target(dc);
+    classlib::CSelectObject fromPicture(source, picture), intoFace(target, face);
     RECT all{0, 0, width, height};
     FillRect(target, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetStretchBltMode(target, HALFTONE);
@@ -41,11 +40,6 @@ void DrawFacePicture(HDC dc, HBITMAP picture, const RECT& r, bool stretch)
         StretchBlt(target, (width - w) / 2, (height - h) / 2, w, h, source, 0, 0, size.cx, size.cy, SRCCOPY);
     }
     BitBlt(dc, r.left, r.top, width, height, target, 0, 0, SRCCOPY);
-    SelectObject(source, oldSource);
-    SelectObject(target, oldTarget);
-    DeleteObject(face);
-    DeleteDC(source);
-    DeleteDC(target);
 }
 
 void ScaleBitmapForDisplay(HBITMAP& bitmap)
@@ -53,21 +47,19 @@ void ScaleBitmapForDisplay(HBITMAP& bitmap)
     if (!bitmap || DisplayScaleFactor() <= 1.0) return;
     SIZE size = BitmapSize(bitmap);
     if (size.cx < 1 || size.cy < 1) return;
-    HDC screen = GetDC(nullptr);
-    HDC source = CreateCompatibleDC(screen);
-    HDC target = CreateCompatibleDC(screen);
-    HGDIOBJ oldSource = SelectObject(source, bitmap);
-    // Compatible with the old bitmap, so the copy keeps its colour format.
-    HBITMAP scaled = CreateCompatibleBitmap(source, ScaleByDpi(size.cx), ScaleByDpi(size.cy));
-    HGDIOBJ oldTarget = SelectObject(target, scaled);
-    SetStretchBltMode(target, HALFTONE);
-    SetBrushOrgEx(target, 0, 0, nullptr);
-    StretchBlt(target, 0, 0, ScaleByDpi(size.cx), ScaleByDpi(size.cy), source, 0, 0, size.cx, size.cy, SRCCOPY);
-    SelectObject(source, oldSource);
-    SelectObject(target, oldTarget);
-    DeleteDC(source);
-    DeleteDC(target);
-    ReleaseDC(nullptr, screen);
+    HBITMAP scaled = nullptr;
+    {
+        classlib::CScreenDC screen;
+        classlib::CMemoryDC source(screen), target(screen);
+        classlib::CSelectObject fromOld(source, bitmap);
+        // Compatible with the old bitmap, so the copy keeps its colour format.
+        scaled = CreateCompatibleBitmap(source, ScaleByDpi(size.cx), ScaleByDpi(size.cy));
+        classlib::CSelectObject intoScaled(target, scaled);
+        SetStretchBltMode(target, HALFTONE);
+        SetBrushOrgEx(target, 0, 0, nullptr);
+        StretchBlt(target, 0, 0, ScaleByDpi(size.cx), ScaleByDpi(size.cy), source, 0, 0, size.cx, size.cy,
+                   SRCCOPY);
+    }
     DeleteObject(bitmap);
     bitmap = scaled;
 }
@@ -133,25 +125,18 @@ bool CSoftBitmapButton::LoadBitmapStrip(int id, int count)
 {
     FreeBitmaps();
     if (count <= 0) return false;
-    HBITMAP strip = LoadBitmapW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id));
+    classlib::CBitmapHandle strip(LoadBitmapW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id)));
     if (!strip) return false;
     SIZE size = BitmapSize(strip);
     int part = size.cx / count;
-    HDC screen = GetDC(nullptr);
-    HDC source = CreateCompatibleDC(screen);
-    HDC target = CreateCompatibleDC(screen);
-    HGDIOBJ oldSource = SelectObject(source, strip);
+    classlib::CScreenDC screen;
+    classlib::CMemoryDC source(screen), target(screen);
+    classlib::CSelectObject fromStrip(source, strip);
     for (int k = 0; k < std::min(count, 4); ++k) {
         m_bitmaps[k] = CreateCompatibleBitmap(screen, part, size.cy);
-        HGDIOBJ old = SelectObject(target, m_bitmaps[k]);
+        classlib::CSelectObject intoPart(target, m_bitmaps[k]);
         BitBlt(target, 0, 0, part, size.cy, source, k * part, 0, SRCCOPY);
-        SelectObject(target, old);
     }
-    SelectObject(source, oldSource);
-    DeleteDC(source);
-    DeleteDC(target);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(strip);
     return true;
 }
 
@@ -198,32 +183,19 @@ void CSoftBitmapButton::DrawCaption(HDC dc, const RECT& r, COLORREF colour) cons
 {
     SetBkMode(dc, TRANSPARENT);
     LOGFONT logFont = CaptionLogFont(m_nFontSize);
-    HFONT font = CreateFontIndirectW(&logFont);
-    HGDIOBJ oldFont = SelectObject(dc, font);
+    classlib::CFontHandle font(CreateFontIndirectW(&logFont));
+    classlib::CSelectObject withFont(dc, font);
     COLORREF oldColour = SetTextColor(dc, colour);
     RECT text = r;
     DrawTextW(dc, m_strCaption.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SetTextColor(dc, oldColour);
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
 }
 
 void CSoftBitmapButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
-    HBITMAP picture = m_bitmaps[kNormal];
-    COLORREF colour = m_crText[kNormal];
-    if ((item->itemState & ODS_SELECTED) && m_bitmaps[kSelected]) {
-        picture = m_bitmaps[kSelected];
-        colour = m_crText[kSelected];
-    } else if ((item->itemState & ODS_DISABLED) && m_bitmaps[kDisabled]) {
-        picture = m_bitmaps[kDisabled];
-        colour = m_crText[kDisabled];
-    } else if (m_bHover && m_bitmaps[kHover]) {
-        picture = m_bitmaps[kHover];
-        colour = m_crText[kHover];
-    }
-    DrawFacePicture(item->hDC, picture, item->rcItem, (m_bStretch & 0xFF) != 0);
-    DrawCaption(item->hDC, item->rcItem, colour);
+    int slot = FaceSlot(item->itemState, m_bitmaps);
+    DrawFacePicture(item->hDC, m_bitmaps[slot], item->rcItem, (m_bStretch & 0xFF) != 0);
+    DrawCaption(item->hDC, item->rcItem, m_crText[slot]);
 }
 
 // ---- SelectBitmapButton ----
@@ -242,19 +214,13 @@ void SelectBitmapButton::SetAnchors(HWND first, HWND second)
 
 void SelectBitmapButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
-    HBITMAP picture = m_bitmaps[kNormal];
-    if ((item->itemState & ODS_SELECTED) && m_bitmaps[kSelected])
-        picture = m_bitmaps[kSelected];
-    else if ((item->itemState & ODS_DISABLED) && m_bitmaps[kDisabled])
-        picture = m_bitmaps[kDisabled];
-    else if (m_bHover && m_bitmaps[kHover])
-        picture = m_bitmaps[kHover];
+    HBITMAP picture = m_bitmaps[FaceSlot(item->itemState, m_bitmaps)];
     if (m_bSelected) picture = m_bitmaps[kSelected];
     DrawFacePicture(item->hDC, picture, item->rcItem, (m_bStretch & 0xFF) != 0);
     SetBkMode(item->hDC, TRANSPARENT);
     LOGFONT logFont = CaptionLogFont(m_nTextFontSize);
-    HFONT font = CreateFontIndirectW(&logFont);
-    HGDIOBJ oldFont = SelectObject(item->hDC, font);
+    classlib::CFontHandle font(CreateFontIndirectW(&logFont));
+    classlib::CSelectObject withFont(item->hDC, font);
     COLORREF oldColour = GetTextColor(item->hDC);
     const struct {
         HWND anchor;
@@ -270,8 +236,6 @@ void SelectBitmapButton::DrawItem(LPDRAWITEMSTRUCT item)
         DrawTextW(item->hDC, t.text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     SetTextColor(item->hDC, oldColour);
-    SelectObject(item->hDC, oldFont);
-    DeleteObject(font);
 }
 
 // ---- CPngButton ----
@@ -286,13 +250,7 @@ void CPngButton::SetPngIds(int normal, int pressed, int hover, int disabled)
 
 int CPngButton::FacePng(UINT state, COLORREF* colour) const
 {
-    int slot = kNormal;
-    if ((state & ODS_SELECTED) && m_nPngIds[kSelected])
-        slot = kSelected;
-    else if ((state & ODS_DISABLED) && m_nPngIds[kDisabled])
-        slot = kDisabled;
-    else if (m_bHover && m_nPngIds[kHover])
-        slot = kHover;
+    int slot = FaceSlot(state, m_nPngIds);
     if (colour) *colour = m_crText[slot];
     return m_nPngIds[slot];
 }
@@ -348,12 +306,10 @@ void CFinishPngButton::DrawItem(LPDRAWITEMSTRUCT item)
     DrawFace(item->hDC, item->rcItem, item->itemState, nullptr);
     if (!m_bShowSecond) return;
     SetBkMode(item->hDC, TRANSPARENT);
-    HFONT font = CreateFontIndirectW(&m_lfSecond);
-    HGDIOBJ oldFont = SelectObject(item->hDC, font);
+    classlib::CFontHandle font(CreateFontIndirectW(&m_lfSecond));
+    classlib::CSelectObject withFont(item->hDC, font);
     COLORREF oldColour = SetTextColor(item->hDC, m_crSecond);
     RECT r = m_rcSecond;
     DrawTextW(item->hDC, m_strSecond.c_str(), -1, &r, DT_SINGLELINE);
     SetTextColor(item->hDC, oldColour);
-    SelectObject(item->hDC, oldFont);
-    DeleteObject(font);
 }

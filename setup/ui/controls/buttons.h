@@ -49,6 +49,16 @@ public:
     void DrawItem(LPDRAWITEMSTRUCT item) override;
 
     enum { kNormal, kSelected, kHover, kDisabled };
+    // The face a button in this state shows: pressed, else disabled, else
+    // hovered, each only when the button has a face for it; else normal.
+    template <class Face>
+    int FaceSlot(UINT state, const Face (&faces)[4]) const
+    {
+        if ((state & ODS_SELECTED) && faces[kSelected]) return kSelected;
+        if ((state & ODS_DISABLED) && faces[kDisabled]) return kDisabled;
+        if (m_bHover && faces[kHover]) return kHover;
+        return kNormal;
+    }
     HBITMAP m_bitmaps[4] = {};
     COLORREF m_crText[4];
 

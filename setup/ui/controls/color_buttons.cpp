@@ -1,5 +1,7 @@
 #include "ui/controls/color_buttons.h"
 
+#include "classlib/gdi.h"
+
 std::wstring CColorButton::WindowText() const
 {
     int length = GetWindowTextLengthW(m_hWnd);
@@ -19,21 +21,15 @@ LRESULT CColorButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 void CColorButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
     HDC dc = item->hDC;
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(204, 204, 204));
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    classlib::CPenHandle pen(CreatePen(PS_SOLID, 1, RGB(204, 204, 204)));
+    classlib::CSelectObject withBrush(dc, GetStockObject(NULL_BRUSH)), withPen(dc, pen);
     RECT r;
     GetClientRect(m_hWnd, &r);
-    HBRUSH back = CreateSolidBrush(m_crBack);
-    FillRect(dc, &r, back);
-    DeleteObject(back);
+    FillRect(dc, &r, classlib::CBrushHandle(CreateSolidBrush(m_crBack)));
     SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, m_crText);
     std::wstring text = WindowText();
     DrawTextW(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 CMyPrivacySetButton::CMyPrivacySetButton()
@@ -45,9 +41,8 @@ CMyPrivacySetButton::CMyPrivacySetButton()
 void CMyPrivacySetButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
     HDC dc = item->hDC;
-    HPEN pen = CreatePen(PS_SOLID, 1, m_crText);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    classlib::CPenHandle pen(CreatePen(PS_SOLID, 1, m_crText));
+    classlib::CSelectObject withBrush(dc, GetStockObject(NULL_BRUSH)), withPen(dc, pen);
     RECT r;
     GetClientRect(m_hWnd, &r);
     SetBkMode(dc, TRANSPARENT);
@@ -60,7 +55,4 @@ void CMyPrivacySetButton::DrawItem(LPDRAWITEMSTRUCT item)
     int margin = ((r.right - r.left) - extent.cx) / 2;
     MoveToEx(dc, r.left + margin, r.top + extent.cy, nullptr);
     LineTo(dc, r.right - margin, r.top + extent.cy);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }

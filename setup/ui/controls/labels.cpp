@@ -1,5 +1,6 @@
 #include "ui/controls/labels.h"
 
+#include "classlib/gdi.h"
 #include "ui/skin.h"
 
 #include <algorithm>
@@ -11,12 +12,10 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 
 void Line(HDC dc, int x1, int x2, int y, COLORREF colour)
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
+    classlib::CPenHandle pen(CreatePen(PS_SOLID, 1, colour));
+    classlib::CSelectObject withPen(dc, pen);
     MoveToEx(dc, x1, y, nullptr);
     LineTo(dc, x2, y);
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 int TextWidth(HDC dc, const std::wstring& text)
@@ -109,26 +108,22 @@ LabelLayout CLabelBase::Draw(HDC dc, const RECT& client)
     HFONT font = m_hWnd ? reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0)) : nullptr;
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     RECT r = client;
-    HDC memory = CreateCompatibleDC(dc);
+    classlib::CMemoryDC memory(dc);
     SetMapMode(memory, GetMapMode(dc));
 
     if (m_bBorder) {
-        HPEN pen = CreatePen(PS_SOLID, 1, m_crBorder);
-        HBRUSH brush = CreateSolidBrush(m_crFill);
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        HGDIOBJ oldBrush = SelectObject(dc, brush);
-        Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        DeleteObject(pen);
-        DeleteObject(brush);
+        {
+            classlib::CPenHandle pen(CreatePen(PS_SOLID, 1, m_crBorder));
+            classlib::CBrushHandle brush(CreateSolidBrush(m_crFill));
+            classlib::CSelectObject withPen(dc, pen), withBrush(dc, brush);
+            Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        }
         int inset = ScalesMargins() ? ScaleByDpi(1) : 1;
         InflateRect(&r, -inset, -inset);
     }
     if (HBITMAP background = Pick(m_bmpBackground)) {
-        HGDIOBJ old = SelectObject(memory, background);
+        classlib::CSelectObject withBackground(memory, background);
         BitBlt(dc, r.left, r.top, Width(r), Height(r), memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
     }
     int margin = ScalesMargins() ? ScaleByDpi(4) : 4;
     layout.textX = margin;
@@ -138,13 +133,12 @@ LabelLayout CLabelBase::Draw(HDC dc, const RECT& client)
         if (info.bmHeight > 0) {
             double ratio = static_cast<double>(info.bmWidth) / info.bmHeight;
             int width = static_cast<int>(Height(r) * ratio);
-            HGDIOBJ old = SelectObject(memory, icon);
-            StretchBlt(dc, r.left, r.top, width, Height(r), memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-            SelectObject(memory, old);
+            classlib::CSelectObject withIcon(memory, icon);
+            StretchBlt(dc, r.left, r.top, width, Height(r), memory, 0, 0, info.bmWidth, info.bmHeight,
+                       SRCCOPY);
             layout.textX = width + margin;
         }
     }
-    DeleteDC(memory);
 
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);

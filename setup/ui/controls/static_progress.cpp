@@ -1,5 +1,6 @@
 #include "ui/controls/static_progress.h"
 
+#include "classlib/gdi.h"
 #include "ui/skin.h"
 
 #include <commctrl.h>
@@ -27,7 +28,7 @@ void CVorlStatic::Draw(HDC dc, const RECT& rect)
     // display factor shows at the next paint.
     LOGFONT font = m_font;
     font.lfHeight = ScaleByDpi(m_nFontSize);
-    HFONT created = CreateFontIndirectW(&font);
+    classlib::CFontHandle created(CreateFontIndirectW(&font));
     RECT r = rect;
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColour = ::SetTextColor(dc, m_crText);
@@ -37,7 +38,6 @@ void CVorlStatic::Draw(HDC dc, const RECT& rect)
     ::SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     if (oldFont) SelectObject(dc, oldFont);
-    if (created) DeleteObject(created);
 }
 
 LRESULT CVorlStatic::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -105,9 +105,7 @@ int CGradientProgressCtrl::BarWidth(const RECT& c) const
 
 void CGradientProgressCtrl::DrawGradient(HDC dc, const RECT& c, int barWidth) const
 {
-    HBRUSH background = CreateSolidBrush(m_clrBkGround);
-    FillRect(dc, &c, background);
-    DeleteObject(background);
+    FillRect(dc, &c, classlib::CBrushHandle(CreateSolidBrush(m_clrBkGround)));
 
     int dR = GetRValue(m_clrEnd) - GetRValue(m_clrStart);
     int dG = GetGValue(m_clrEnd) - GetGValue(m_clrStart);
@@ -122,14 +120,13 @@ void CGradientProgressCtrl::DrawGradient(HDC dc, const RECT& c, int barWidth) co
         COLORREF colour = RGB(static_cast<int>(GetRValue(m_clrStart) + i * rStep) & 0xFF,
                               static_cast<int>(GetGValue(m_clrStart) + i * gStep) & 0xFF,
                               static_cast<int>(GetBValue(m_clrStart) + i * bStep) & 0xFF);
-        HBRUSH brush = CreateSolidBrush(colour);
+        classlib::CBrushHandle brush(CreateSolidBrush(colour));
         FillRect(dc, &band, brush);
         // Each band's rounded cap is painted over by the next band; the last
         // one stays and rounds the bar's end.
-        HRGN cap = CreateRoundRectRgn(band.right - 15, 0, band.right + 5, c.bottom, 12, 12);
+        classlib::CGdiHandle<HRGN> cap(
+            CreateRoundRectRgn(band.right - 15, 0, band.right + 5, c.bottom, 12, 12));
         FillRgn(dc, cap, brush);
-        DeleteObject(cap);
-        DeleteObject(brush);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/controls/text_buttons.h"
 
+#include "classlib/gdi.h"
 #include "ui/skin.h"
 
 namespace {
@@ -16,7 +17,7 @@ bool CursorInside(HWND hwnd)
 
 void DrawBitmapInRect(HDC dc, int id, const RECT& rect, int alignment)
 {
-    HBITMAP bitmap = LoadBitmapW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id));
+    classlib::CBitmapHandle bitmap(LoadBitmapW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id)));
     if (!bitmap) return;
     BITMAP info{};
     GetObjectW(bitmap, sizeof info, &info);
@@ -29,14 +30,11 @@ void DrawBitmapInRect(HDC dc, int id, const RECT& rect, int alignment)
     r.right = r.left + width;
     if (r.left < rect.left) r.left = rect.left;
     if (r.right - r.left > rect.right - rect.left) r.right = r.left + (rect.right - rect.left);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    classlib::CMemoryDC memory(dc);
+    classlib::CSelectObject withBitmap(memory, bitmap);
     if (r.right > r.left && r.bottom > r.top)
         TransparentBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, width, height,
                        RGB(255, 255, 255));
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
 }
 
 // ---- BTextButton ----
@@ -57,18 +55,14 @@ void BTextButton::PaintFace(HDC dc, bool cursorInside)
 {
     RECT c;
     GetClientRect(m_hWnd, &c);
-    HBRUSH back = CreateSolidBrush(m_crBack);
-    FillRect(dc, &c, back);
-    DeleteObject(back);
+    FillRect(dc, &c, classlib::CBrushHandle(CreateSolidBrush(m_crBack)));
     RECT inner = c;
     InflateRect(&inner, -1, -1);
-    HPEN pen = CreatePen(PS_SOLID, 1, BorderColor(cursorInside));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-    RoundRect(dc, c.left, c.top, c.right, c.bottom, m_szCorner.cx, m_szCorner.cy);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+    {
+        classlib::CPenHandle pen(CreatePen(PS_SOLID, 1, BorderColor(cursorInside)));
+        classlib::CSelectObject withPen(dc, pen), withBrush(dc, GetStockObject(WHITE_BRUSH));
+        RoundRect(dc, c.left, c.top, c.right, c.bottom, m_szCorner.cx, m_szCorner.cy);
+    }
     RECT i = inner, t = inner;
     int alignment = 4;
     UINT format = DT_VCENTER;

@@ -34,8 +34,8 @@ public:
     void OnCancel() override {}
 
 private:
-    // Centres the heading 1053 and lines the other texts up on its left
-    // edge; the policy link follows the text of 1054.
+    // Centres the heading (IDC_PRIVACY_HEADING) and lines the other texts up
+    // on its left edge; the policy link follows the text of IDC_PRIVACY_INTRO.
     void LayOut();
     void SetHeadingFont();
     RECT m_rcPlacement{};
