@@ -62,6 +62,16 @@ BOOL CWnd::SubclassWindow(HWND hwnd)
     return TRUE;
 }
 
+std::wstring CWnd::DlgItemText(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    int n = item ? GetWindowTextLengthW(item) : 0;
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    if (item) GetWindowTextW(item, text.data(), n + 1);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
 {
     if (!parent || !parent->m_hWnd) return FALSE;

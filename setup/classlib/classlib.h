@@ -37,6 +37,9 @@ public:
     BOOL SubclassWindow(HWND hwnd);
     // Subclasses the child with this id of the parent.
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // The window text of the child with this id; empty when there is no such child.
+    std::wstring ItemText(int id) const { return DlgItemText(m_hWnd, id); }
+    static std::wstring DlgItemText(HWND dialog, int id);
     // Gives the window its own procedure back; returns the window.
     HWND UnsubclassWindow();
     // The object attached to a window, or nullptr.

@@ -121,7 +121,7 @@ TEST_F(Pages, LicenceTextWithoutAColourOfItsOwnIsBlackWhateverTheSystemColour)
         [&] {
             SendDlgItemMessageW(page.m_hWnd, IDC_LICENSE_TEXT, EM_GETCHARFORMAT, SCF_DEFAULT,
                                 reinterpret_cast<LPARAM>(&format));
-            text = DlgItemText(page.m_hWnd, IDC_LICENSE_TEXT);
+            text = page.ItemText(IDC_LICENSE_TEXT);
             page.EndDialog(IDCANCEL);
         },
     });

@@ -78,11 +78,6 @@ BOOL CSpareBitmapPage::OnInitDialog()
     return TRUE;
 }
 
-std::wstring CSpareBitmapPage::ItemText(int id) const
-{
-    return DlgItemText(m_hWnd, id);
-}
-
 INT_PTR CSpareBitmapPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     if (msg == WM_COMMAND && lParam && OnCommand(LOWORD(wParam), HIWORD(wParam))) {

@@ -46,7 +46,6 @@ public:
     virtual BOOL OnCommand(int id, int code) { (void)id, (void)code; return FALSE; }
 
 protected:
-    std::wstring ItemText(int id) const;
     HICON m_hIcon = nullptr;
     CLabelEx m_lblCaption;
     UINT m_nPageBitmap;

@@ -123,7 +123,7 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
         case IDC_SYSTEM_REQUIRE: {
             CHtmlDlg requirements(nullptr);
             requirements.m_strResourceName = L"REQUIREMENT";
-            requirements.m_strTitle = DlgItemText(m_hWnd, IDC_SYSTEM_REQUIRE);
+            requirements.m_strTitle = ItemText(IDC_SYSTEM_REQUIRE);
             GetClientRect(m_hWnd, &requirements.m_rcWindow);
             requirements.DoModal();
             return TRUE;

@@ -78,22 +78,6 @@ void CentreSquare(HWND control, int side)
     MoveWindow(control, corner.x, corner.y, side, side, TRUE);
 }
 
-std::wstring DlgItemText(HWND dialog, int id)
-{
-    HWND item = GetDlgItem(dialog, id);
-    int n = item ? GetWindowTextLengthW(item) : 0;
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    if (item) GetWindowTextW(item, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
-
-template <class Base>
-std::wstring CWizardPageOn<Base>::ItemText(int id) const
-{
-    return DlgItemText(this->m_hWnd, id);
-}
-
 template <class Base>
 void CWizardPageOn<Base>::SetItemText(int id, const std::wstring& text) const
 {

@@ -27,7 +27,6 @@ public:
     int Prompt(int kind, const std::wstring& text);
 
 protected:
-    std::wstring ItemText(int id) const;
     void ShowItem(int id, bool show) const;
     void SetItemText(int id, const std::wstring& text) const;
     // The label draws the text; the window text stays in step for readers
@@ -38,8 +37,6 @@ protected:
 using CWizardPage = CWizardPageOn<CArcBitmapDialog>;
 using CResizingWizardPage = CWizardPageOn<CXResizingDialog>;
 
-// The window text of a dialog's control; empty when there is no such control.
-std::wstring DlgItemText(HWND dialog, int id);
 // Makes a control a square of the given side on the centre of its template
 // rectangle (the agreement boxes: a square of the icon's size).
 void CentreSquare(HWND control, int side);
