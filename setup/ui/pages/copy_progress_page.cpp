@@ -151,77 +151,72 @@ void CVorlCopyFilesDlg::Finish(int result)
     EndDialog(result);
 }
 
-INT_PTR CVorlCopyFilesDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+bool CVorlCopyFilesDlg::OnWorkerMessage(UINT msg)
 {
     switch (msg) {
         case WM_INSTALL_STEP_END:
         case WM_PROGRESS_ADVANCE:
-            handled = true;
             SetPos(NextProgressPosition(m_nPosition, m_nRange));
-            return TRUE;
+            return true;
         case WM_PROGRESS_CYCLE:
-            handled = true;
             m_nRange = 3;
             SetPos(NextProgressPosition(m_nPosition % 3, 3));
-            return TRUE;
+            return true;
         case WM_INSTALL_DONE:
-            handled = true;
             Finish(PROGRESS_FINISHED);
-            return TRUE;
+            return true;
         case WM_INSTALL_FAILED:
-            handled = true;
             Finish(PROGRESS_FAILED);
-            return TRUE;
-        case WM_INSTALL_BEGIN:
-        case WM_INSTALL_STEP_BEGIN:
-            handled = true;
-            return TRUE;
-        case WM_PROMPT_OPENED:
-        case WM_PROMPT_CLOSED:
-            // While the worker's prompt is up the mouse passes the bar by,
-            // as it passes the rest of the page.
-            m_progress.m_nNoHit = msg == WM_PROMPT_OPENED ? 1 : 0;
-            break;
-        case WM_PROGRESS_POS_CHANGED: {
-            handled = true;
-            int id = StatusTextId(SetupState.installPhase);
-            static const wchar_t* const kDefaults[] = {texts::kStatusInstallingProduct,
-                                                       texts::kStatusInstallingCollaboration,
-                                                       texts::kStatusRegistering};
-            std::wstring text = id == IDS_STATUS_OVERALL ? Text(IDS_STATUS_OVERALL, texts::kStatusOverall)
-                                : id == IDS_STATUS_UNINSTALLING
-                                    ? Text(IDS_STATUS_UNINSTALLING, texts::kStatusUninstalling)
-                                    : Text(id, kDefaults[id - IDS_STATUS_INSTALLING_PRODUCT]);
-            if (ItemText(IDC_STATUS) != text) {
-                m_stcStatus.SetTextSizeAndColor(17, RGB(78, 89, 105));
-                SetStaticText(m_stcStatus, text);
-            }
-            return TRUE;
-        }
-        case WM_TIMER:
-            if (wParam == kSlideTimer) {
-                Slide slide = NextSlide(m_nSlide);
-                m_nSlide = slide.number;
-                SetSkin(static_cast<UINT>(IDP_SLIDE1 - 1 + m_nSlide));
-                SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
-                SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
-            }
-            InvalidateRect(m_hWnd, nullptr, TRUE);
-            break;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
-                // The run cannot be stopped half-way: neither key ends the
-                // page. Cancel only holds the worker for a moment; the
-                // worker lives until the page posts it WM_QUIT.
-                if (LOWORD(wParam) == IDCANCEL && m_pWorker && m_pWorker->m_hThread &&
-                    IsWindowVisible(GetDlgItem(m_hWnd, IDCANCEL)) && SuspendThread(m_pWorker->m_hThread) != DWORD(-1))
-                    ResumeThread(m_pWorker->m_hThread);
-                handled = true;
-                return TRUE;
-            }
-            break;
-        default:
-            break;
+            return true;
+        default:  // WM_INSTALL_BEGIN and WM_INSTALL_STEP_BEGIN: nothing to show
+            return true;
     }
-    return CWizardPage::OnMessage(msg, wParam, lParam, handled);
+}
+
+void CVorlCopyFilesDlg::OnPromptShown(bool open)
+{
+    // While the worker's prompt is up the mouse passes the bar by, as it
+    // passes the rest of the page.
+    m_progress.m_nNoHit = open ? 1 : 0;
+}
+
+bool CVorlCopyFilesDlg::OnProgressPosChanged()
+{
+    int id = StatusTextId(SetupState.installPhase);
+    static const wchar_t* const kDefaults[] = {
+        texts::kStatusInstallingProduct, texts::kStatusInstallingCollaboration, texts::kStatusRegistering};
+    std::wstring text = id == IDS_STATUS_OVERALL ? Text(IDS_STATUS_OVERALL, texts::kStatusOverall)
+                        : id == IDS_STATUS_UNINSTALLING
+                            ? Text(IDS_STATUS_UNINSTALLING, texts::kStatusUninstalling)
+                            : Text(id, kDefaults[id - IDS_STATUS_INSTALLING_PRODUCT]);
+    if (ItemText(IDC_STATUS) != text) {
+        m_stcStatus.SetTextSizeAndColor(17, RGB(78, 89, 105));
+        SetStaticText(m_stcStatus, text);
+    }
+    return true;
+}
+
+void CVorlCopyFilesDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kSlideTimer) {
+        Slide slide = NextSlide(m_nSlide);
+        m_nSlide = slide.number;
+        SetSkin(static_cast<UINT>(IDP_SLIDE1 - 1 + m_nSlide));
+        SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
+        SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
+    }
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+BOOL CVorlCopyFilesDlg::OnCommand(int id, int code)
+{
+    (void)code;
+    if (id != IDCANCEL && id != IDOK) return FALSE;
+    // The run cannot be stopped half-way: neither key ends the page. Cancel
+    // only holds the worker for a moment; the worker lives until the page
+    // posts it WM_QUIT.
+    if (id == IDCANCEL && m_pWorker && m_pWorker->m_hThread &&
+        IsWindowVisible(GetDlgItem(m_hWnd, IDCANCEL)) && SuspendThread(m_pWorker->m_hThread) != DWORD(-1))
+        ResumeThread(m_pWorker->m_hThread);
+    return TRUE;
 }

@@ -37,7 +37,11 @@ public:
     ~CVorlCopyFilesDlg() override;
     BOOL OnInitDialog() override;
     void OnCancel() override {}
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    BOOL OnCommand(int id, int code) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnPromptShown(bool open) override;
+    bool OnWorkerMessage(UINT msg) override;
+    bool OnProgressPosChanged() override;
 
 private:
     void SetPos(int position);

@@ -134,18 +134,18 @@ BOOL CVorlFinishDlg::OnCommand(int id, int code)
     }
 }
 
-INT_PTR CVorlFinishDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+bool CVorlFinishDlg::OnPaint()
 {
     // The page draws nothing of its own: its background window shows the
     // picture, so the resizing base's size grip must not land on it.
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT paint;
-        BeginPaint(m_hWnd, &paint);
-        EndPaint(m_hWnd, &paint);
-        handled = true;
-        return TRUE;
-    }
+    PAINTSTRUCT paint;
+    BeginPaint(m_hWnd, &paint);
+    EndPaint(m_hWnd, &paint);
+    return true;
+}
+
+void CVorlFinishDlg::OnDestroy()
+{
     // A first page closed without Next still registers the product once.
-    if (msg == WM_DESTROY && SetupState.mode == MODE_INSTALL) RunRegistration();
-    return CResizingWizardPage::OnMessage(msg, wParam, lParam, handled);
+    if (SetupState.mode == MODE_INSTALL) RunRegistration();
 }

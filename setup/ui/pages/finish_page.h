@@ -11,7 +11,8 @@ public:
     explicit CVorlFinishDlg(classlib::CWnd* parent);
     BOOL OnInitDialog() override;
     BOOL OnCommand(int id, int code) override;
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    bool OnPaint() override;
+    void OnDestroy() override;
 
 private:
     bool RunRegistration();

@@ -108,20 +108,44 @@ void CWizardPageOn<Base>::ShowItem(int id, bool show) const
 template <class Base>
 INT_PTR CWizardPageOn<Base>::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
+    bool taken = false;
     switch (msg) {
         case WM_COMMAND:
-            if (OnCommand(LOWORD(wParam), HIWORD(wParam))) {
-                handled = true;
-                return TRUE;
-            }
+            taken = OnCommand(LOWORD(wParam), HIWORD(wParam)) != FALSE;
+            break;
+        case WM_PAINT:
+            taken = OnPaint();
+            break;
+        case WM_TIMER:
+            OnTimer(static_cast<UINT_PTR>(wParam));
+            break;
+        case WM_DESTROY:
+            OnDestroy();
             break;
         case WM_PROMPT_OPENED:
         case WM_PROMPT_CLOSED:
             this->m_bPromptOpen = msg == WM_PROMPT_OPENED;
-            handled = true;
-            return TRUE;
+            OnPromptShown(msg == WM_PROMPT_OPENED);
+            taken = true;
+            break;
+        case WM_PROGRESS_POS_CHANGED:
+            taken = OnProgressPosChanged();
+            break;
+        case WM_INSTALL_BEGIN:
+        case WM_INSTALL_DONE:
+        case WM_INSTALL_FAILED:
+        case WM_INSTALL_STEP_BEGIN:
+        case WM_INSTALL_STEP_END:
+        case WM_PROGRESS_CYCLE:
+        case WM_PROGRESS_ADVANCE:
+            taken = OnWorkerMessage(msg);
+            break;
         default:
             break;
+    }
+    if (taken) {
+        handled = true;
+        return TRUE;
     }
     return Base::OnMessage(msg, wParam, lParam, handled);
 }

@@ -19,9 +19,29 @@ public:
     CWizardPageOn(UINT templateId, UINT imageId, classlib::CWnd* parent);
     BOOL OnInitDialog() override;
     void OnOK() override {}
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // Routes the messages a page handles to the typed handlers below; what a
+    // handler does not take goes on to the dialog base.
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) final;
     // Returns TRUE when the command was taken.
     virtual BOOL OnCommand(int id, int code) { (void)id, (void)code; return FALSE; }
+    // Paints the page itself; true when it did (the dialog base paints otherwise).
+    virtual bool OnPaint() { return false; }
+    // A timer of the page went off; the dialog base sees the message as well.
+    virtual void OnTimer(UINT_PTR id) { (void)id; }
+    // The page's window is being destroyed; the dialog base sees the message as well.
+    virtual void OnDestroy() {}
+    // A prompt opened over the page (true) or closed again; the page base
+    // keeps m_bPromptOpen itself.
+    virtual void OnPromptShown(bool open) { (void)open; }
+    // A message of the install worker (WM_INSTALL_...) or of the run's
+    // progress (WM_PROGRESS_CYCLE, WM_PROGRESS_ADVANCE); true when taken.
+    virtual bool OnWorkerMessage(UINT msg)
+    {
+        (void)msg;
+        return false;
+    }
+    // The page's progress bar is about to move (WM_PROGRESS_POS_CHANGED); true when taken.
+    virtual bool OnProgressPosChanged() { return false; }
     void SetSkin(UINT imageId);
     // A prompt box over this page; IDOK, IDCANCEL or -1.
     int Prompt(int kind, const std::wstring& text);

@@ -211,17 +211,13 @@ void CVorlWelcomeDlg::PaintPathFrame(HDC dc) const
     RoundFrame(dc, r, 8, RGB(197, 197, 197), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
-INT_PTR CVorlWelcomeDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
+bool CVorlWelcomeDlg::OnPaint()
 {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(m_hWnd, &paint);
-        PaintPathFrame(dc);
-        EndPaint(m_hWnd, &paint);
-        handled = true;
-        return TRUE;
-    }
-    return CWizardPage::OnMessage(msg, wParam, lParam, handled);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_hWnd, &paint);
+    PaintPathFrame(dc);
+    EndPaint(m_hWnd, &paint);
+    return true;
 }
 
 void CVorlWelcomeDlg::OnCancel()

@@ -14,7 +14,7 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    bool OnPaint() override;
 
 private:
     // The rounded white field with its grey outline behind the path edit and
