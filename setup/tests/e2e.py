@@ -248,7 +248,8 @@ class Rig:
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
-        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE"))]
+        self.steps_log = [line for line in lines
+                          if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE", "SHOWN"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -1226,12 +1227,13 @@ class PageTestCase(SetupTestCase):
     def logged(kind):
         """The fields after the control id of the driver's KIND records, by
         control id (the last record of a control counts)."""
-        out = {}
-        for line in RIG.steps_log:
-            fields = line.split("\t")
-            if fields[0] == kind:
-                out[int(fields[1])] = fields[2:]
-        return out
+        return {id_: fields for id_, fields in PageTestCase.records(kind)}
+
+    @staticmethod
+    def records(kind):
+        """The driver's KIND records in order: (control id, the fields after it)."""
+        return [(int(fields[1]), fields[2:]) for fields in (line.split("\t") for line in RIG.steps_log)
+                if fields[0] == kind]
 
     @staticmethod
     def places():
@@ -1240,6 +1242,17 @@ class PageTestCase(SetupTestCase):
         screen, by control id."""
         rect = lambda text: tuple(int(v) for v in text.split(","))
         return {id_: (rect(fields[0]), rect(fields[1])) for id_, fields in PageTestCase.logged("PLACE").items()}
+
+    @staticmethod
+    def page_corners():
+        """Where the page stood at each "place" step: the top-left corner of
+        its window on the screen, in order."""
+        return [tuple(int(v) for v in fields[1].split(",")[:2]) for _, fields in PageTestCase.records("PLACE")]
+
+    @staticmethod
+    def values(kind):
+        """The first field after the control id of each KIND record, in order."""
+        return [fields[0] for _, fields in PageTestCase.records(kind)]
 
     def walk(self, steps, answers=()):
         code, prompts = RIG.drive(setup(), answers=answers, steps=steps, timeout=150)
@@ -1413,6 +1426,40 @@ class Wizard(PageTestCase):
         self.assertCountEqual(self.keep_shots("after-prompt"),
                               ["after-prompt", "prompt-1", "prompt-2", "prompt-3"])
 
+    def test_exit_prompt_locks_the_page_until_it_closes(self):
+        RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        agreement = "look 1037 3 -5"
+        code, prompts = self.walk([
+            "wait 1018", agreement,
+            "click 2", "prompts 1",                        # exit? left open
+            "mouse 1037", "mouse 1017", agreement, "shown 3003", "shot under-prompt",
+            "answer cancel",
+            "mouse 1037", agreement, "mouse 1017", "shown 3003",
+            "click 2"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
+        unticked, ticked = "255,255,255", "22,93,255"
+        self.assertEqual(self.values("LOOK"), [unticked, unticked, ticked])
+        # Options opened the package list only once the prompt had gone.
+        self.assertEqual(self.values("SHOWN"), ["0", "1"])
+        self.keep_shots("welcome-locked")
+
+    def test_closing_the_window_behind_the_page_asks_and_keeps_it_when_refused(self):
+        RIG.make_dist()
+        margin = "edge 1018 -5 60"                     # the background around the page
+        code, prompts = self.walk([
+            "wait 1018", margin,
+            "sysclose 1018", "prompts 1", margin,          # exit? no
+            "sysclose 1018"], answers=["cancel", "ok"])
+        self.assertEqual(code, 0)
+        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
+                     "executing this program. Are you sure to exit?")
+        self.assertEqual([(p.text, p.answer) for p in prompts], [(exit_text, "cancel"), (exit_text, "ok")])
+        before, after = self.values("LOOK")
+        self.assertNotEqual(before, "0,0,0")               # the bare screen
+        self.assertEqual(after, before)
+        self.assertEqual(RIG.trace(), [])
+
     def test_exit_asks_first_and_leaves_nothing(self):
         RIG.make_dist()
         code, prompts = self.walk(["wait 1018", "click 2", "prompts 1", "wait 1018", "click 2"], answers=["cancel", "ok"])
@@ -1543,6 +1590,56 @@ class Maintenance(PageTestCase):
         trace = RIG.trace_with_uninstaller()
         self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
         self.keep_shots("uninstall")
+
+    def test_exit_prompt_locks_the_options_page_until_it_closes(self):
+        self.install(ini=WIZARD_INI.replace("check=1\nshow=1", "check=1\nshow=1\nshowFlag=1", 1).format(
+            target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        extras, drag = "look 3003 3 -5", "drag 1001 -300 40 60 40"
+        code, prompts = self.walk([
+            "wait 3050", "click 3001", "click 1",
+            "wait 1000", extras, "place 1000",
+            "click 2", "prompts 1",                        # exit? left open
+            "mouse 3003 5 0", extras, drag, "place 1000", "shot options-under-prompt",
+            "answer cancel",
+            "mouse 3003 5 0", extras, drag, "place 1000",
+            "click 2"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
+        unticked, ticked = "255,255,255", "22,93,255"
+        self.assertEqual(self.values("LOOK"), [unticked, unticked, ticked])
+        places = self.page_corners()
+        (x, y) = places[0]
+        self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
+        self.assertEqual(RIG.trace(), [])
+        self.keep_shots("options-locked")
+
+    def test_prompt_locks_the_page_until_it_closes(self):
+        self.install()
+        # A strip of Modify that the centred prompt leaves uncovered, and a
+        # free spot of the page (left of Next, below the choices) to drag it by.
+        modify_strip, look_modify = "mouse 3001 300 -32", "look 3001 300 -32"
+        drag = "drag 1 -300 40 60 40"
+        code, prompts = self.walk([
+            "wait 3050", "click 3003", "place 3050", look_modify,
+            "click 1", "prompts 1",                        # uninstall? left open
+            modify_strip, look_modify, drag, "place 3050", "shot under-prompt",
+            "answer cancel",
+            drag, "place 3050", modify_strip, look_modify,
+            "click 3003", "click 1"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.answer) for p in prompts],
+                         [(UNINSTALL_QUESTION, "hold"), (UNINSTALL_QUESTION, "ok")])
+        places = self.page_corners()
+        (x, y) = places[0]
+        self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
+        looks = self.values("LOOK")
+        # Modify picked only once the prompt has gone.
+        self.assertEqual(looks[1], looks[0])
+        self.assertNotEqual(looks[2], looks[0])
+        # The uninstall that was confirmed went ahead.
+        trace = RIG.trace_with_uninstaller()
+        self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
+        self.keep_shots("locked")
 
 
 # --------------------------------------------------------------------------------------------------

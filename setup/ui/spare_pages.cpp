@@ -2,6 +2,7 @@
 
 #include "../engine/texts.h"
 #include "pages/folder_choice.h"
+#include "prompt_box.h"
 
 #include <algorithm>
 
@@ -17,11 +18,6 @@ std::wstring After(const std::wstring& path, size_t n)
 }
 
 const wchar_t kInvalidPathCharacters[] = L"/:*?\"<>|";
-
-int Prompt(HWND page, int kind, const std::wstring& text)
-{
-    return PromptFromWorker(kind, text, page);
-}
 
 }  // namespace
 
@@ -244,7 +240,7 @@ BOOL CVorlWelcomeMaintDlg::OnCommand(int id, int code)
 void CVorlWelcomeMaintDlg::Next()
 {
     if (SetupState.mode == MODE_UNINSTALL) {
-        EndDialog(Prompt(m_hWnd, PROMPT_CONFIRM, Text(2014, texts::k2014)) == IDOK ? IDC_NEXT : IDCANCEL);
+        EndDialog(PromptOverPage(*this, PROMPT_CONFIRM, Text(2014, texts::k2014)) == IDOK ? IDC_NEXT : IDCANCEL);
         return;
     }
     WriteSetupRegistry();
@@ -304,8 +300,8 @@ void CVorlDestPathDlg::Next()
     SetupState.targetDir = m_strPath;
     PathComplaint complaint = CheckDestinationPath(m_strPath);
     if (complaint.textId != 0) {
-        Prompt(m_hWnd, complaint.kind,
-               complaint.textId == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+        PromptOverPage(*this, complaint.kind,
+                       complaint.textId == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
         return;
     }
     if (!PathIsNetworkPathW(m_strPath.c_str()) &&
