@@ -2,7 +2,9 @@
 
 #include "../engine/texts.h"
 #include "pages/folder_choice.h"
+#include "pages/page_base.h"
 #include "prompt_box.h"
+#include "skin.h"
 
 #include <algorithm>
 
@@ -78,12 +80,7 @@ BOOL CSpareBitmapPage::OnInitDialog()
 
 std::wstring CSpareBitmapPage::ItemText(int id) const
 {
-    HWND item = GetDlgItem(m_hWnd, id);
-    int n = item ? GetWindowTextLengthW(item) : 0;
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    if (item) GetWindowTextW(item, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
-    return text;
+    return DlgItemText(m_hWnd, id);
 }
 
 INT_PTR CSpareBitmapPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
@@ -378,14 +375,8 @@ LRESULT ArcEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     GetClientRect(m_hWnd, &r);
     InflateRect(&r, 2, 2);
     HDC dc = GetDC(m_hWnd);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(197, 197, 197));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
     // Only the frame: the text inside stays as the edit painted it.
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    RoundRect(dc, r.left, r.top, r.right, r.bottom, 10, 10);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+    RoundFrame(dc, r, 10, RGB(197, 197, 197), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     ReleaseDC(m_hWnd, dc);
     return 0;
 }
