@@ -1849,6 +1849,24 @@ class Browser(PageTestCase):
         self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
         self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
 
+    def test_licence_page_is_locked_under_its_prompt(self):
+        # Next on a folder that holds files asks first; while it asks, a
+        # click on Back does nothing, and the page is still there after it.
+        RIG.make_dist()
+        RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
+        RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
+        code, prompts = RIG.drive(roadtest(), answers=["hold"], env={"VORL_PAGES": "welcome=1038;license=real"},
+                                  steps=["wait 1020", "click 1003", "click 1001", "prompts 1",
+                                         "mouse 1000", "shot licence-under-prompt", "answer cancel",
+                                         "wait 1020", "click 2", "gone 1020"])
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.answer) for p in prompts], [
+            (TARGET + " is not empty. Are you sure you want to install to this position?", "hold")])
+        self.assertEqual(RIG.trace(), ["PAGE welcome 1038", "PAGE license real"])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+        self.keep_shots("licence-locked")
+
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
 GROUPS["spare"] = SparePages
