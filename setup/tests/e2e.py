@@ -843,6 +843,33 @@ class Roads(SetupTestCase):
         self.assert_uninstaller_started(RIG.trace_with_uninstaller())
         self.assertIn("silent uninstall: the uninstaller was started from C:\\Vorlane 2025", RIG.setup_log())
 
+    def test_silent_uninstall_asks_the_companion_to_quit_first(self):
+        modules = TARGET + "\\plugins\\vrExperience.bundle\\contents\\modules"
+        # 7: it quit on the message; 0: it let the message pass and was ended.
+        for arguments, traced, exit_code in (([], "  quit", 7), (["-deaf"], "  quit ignored", 0)):
+            with self.subTest(arguments):
+                RIG.reset()
+                self.install_through_the_wizard()
+                program = RIG.wine.host(modules + "\\vrqi.exe")
+                program.parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy(RIG.bin / "setup_tracer.exe", program)
+                RIG.wine.host(TRACE).unlink()
+                companion = subprocess.Popen(["wine", modules + "\\vrqi.exe", *arguments],
+                                             env=dict(RIG.wine.env, VORL_TRACE=TRACE), stdin=subprocess.DEVNULL,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    deadline = time.monotonic() + 60
+                    while "  window" not in RIG.trace() and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                    code, prompts = RIG.drive(setup("Uninstall=1"))
+                    self.assertEqual((code, prompts), (0, []))
+                    self.assertEqual(companion.wait(timeout=60), exit_code)
+                finally:
+                    companion.kill()
+                notes = [line for line in RIG.trace() if line.startswith("  ")]
+                self.assertEqual(notes[:2], ["  window", traced])
+                self.assert_uninstaller_started(RIG.trace_with_uninstaller())
+
     def test_uninstall_without_the_uninstaller_files_leaves_the_product_registered(self):
         self.install_through_the_wizard()
         RIG.wine.run("msiexec", "/i", "C:\\tools\\product.msi", "/qn", check=True)
@@ -1821,6 +1848,24 @@ class Browser(PageTestCase):
         frame, page = self.places()[1043]
         self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
         self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
+
+    def test_licence_page_is_locked_under_its_prompt(self):
+        # Next on a folder that holds files asks first; while it asks, a
+        # click on Back does nothing, and the page is still there after it.
+        RIG.make_dist()
+        RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
+        RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
+        code, prompts = RIG.drive(roadtest(), answers=["hold"], env={"VORL_PAGES": "welcome=1038;license=real"},
+                                  steps=["wait 1020", "click 1003", "click 1001", "prompts 1",
+                                         "mouse 1000", "shot licence-under-prompt", "answer cancel",
+                                         "wait 1020", "click 2", "gone 1020"])
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.answer) for p in prompts], [
+            (TARGET + " is not empty. Are you sure you want to install to this position?", "hold")])
+        self.assertEqual(RIG.trace(), ["PAGE welcome 1038", "PAGE license real"])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+        self.keep_shots("licence-locked")
 
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}

@@ -750,10 +750,16 @@ TEST(Registry, ProductKeysPerVersionAndLanguageUnderBothRoots)
         }
     }
     SetupState.wow64 = 0;
-    // A company name no key can have: nothing is written and the result is 0.
+    // A company name no key can have: nothing is written, the result is 0
+    // and text 2003 is shown (here, as on a silent run, in the setup's log).
     std::wstring overlong(300, L'P');
     SetProduct(overlong.c_str());
+    DeleteFileW(SetupLogPath().c_str());
+    SetUnattended(true);
     EXPECT_EQ(WriteProductRegistry(), 0);
+    SetUnattended(false);
+    EXPECT_THAT(ReadBytes(SetupLogPath()),
+                testing::HasSubstr(ToUtf8(Text(IDS_REGISTRY_CREATE_FAILED, texts::kRegistryCreateFailed))));
     HKEY probe;
     EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\" + overlong).c_str(), 0, KEY_READ, &probe),
               ERROR_SUCCESS);

@@ -5,16 +5,13 @@
 #include "engine/texts.h"
 #include "ui/browser_dialogs.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/local_http_server.h"
 #include "tests/modal_work.h"
 
 namespace {
@@ -181,83 +178,29 @@ TEST_F(BrowserDialogs, InfoPageOpensSizedAndTitledAndOnlyEscapeClosesIt)
     EXPECT_EQ(page.m_hWnd, nullptr);
 }
 
-// A listener on a free port of 127.0.0.1 that keeps the head of the first
-// request it gets and answers it with an empty page.
-class RequestCatcher {
-public:
-    RequestCatcher()
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(m_listener, 4) == 0 &&
-            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        m_thread = CreateThread(nullptr, 0, &RequestCatcher::Serve, this, 0, nullptr);
-    }
-    ~RequestCatcher()
-    {
-        closesocket(m_listener);  // ends a wait in accept
-        WaitForSingleObject(m_thread, 5000);
-        CloseHandle(m_thread);
-        WSACleanup();
-    }
-    int port = 0;
-    std::atomic<bool> done{false};
-    std::string head;  // read only once done
-
-private:
-    static DWORD WINAPI Serve(void* param)
-    {
-        auto* self = static_cast<RequestCatcher*>(param);
-        SOCKET peer = accept(self->m_listener, nullptr, nullptr);
-        if (peer == INVALID_SOCKET) return 0;
-        std::string received;
-        char buffer[2048];
-        while (received.find("\r\n\r\n") == std::string::npos && received.size() < 16384) {
-            int n = recv(peer, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            received.append(buffer, static_cast<size_t>(n));
-        }
-        size_t end = received.find("\r\n\r\n");
-        self->head = received.substr(0, end == std::string::npos ? received.size() : end + 2);
-        self->done = true;
-        const char reply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n";
-        send(peer, reply, sizeof reply - 1, 0);
-        closesocket(peer);
-        return 0;
-    }
-    SOCKET m_listener = INVALID_SOCKET;
-    HANDLE m_thread = nullptr;
-};
-
 TEST_F(BrowserDialogs, InfoPageRequestCarriesTheProductAsUserAgentInOneCompleteHeaderLine)
 {
     if (BrowserSwitchedOff()) GTEST_SKIP() << "no browser control to send the request";
     // The request goes straight to the listener, never through a proxy.
     for (const wchar_t* name : {L"http_proxy", L"HTTP_PROXY", L"all_proxy", L"ALL_PROXY"})
         SetEnvironmentVariableW(name, nullptr);
-    RequestCatcher server;
-    ASSERT_NE(server.port, 0);
+    LocalHttpServer server({ScriptedReply(200, "")});
     CInfoImportDlg page(nullptr);
-    page.SetUrl(L"http://127.0.0.1:" + std::to_wstring(server.port) + L"/landing");
+    page.SetUrl(server.Url(L"/landing"));
     // Escape once the request has come, or after some seconds without it.
     std::vector<std::function<void()>> work(60, [&] {
-        if (server.done) PostKey(GetFocus() ? GetFocus() : page.m_hWnd, VK_ESCAPE);
+        if (!server.Requests().empty()) PostKey(GetFocus() ? GetFocus() : page.m_hWnd, VK_ESCAPE);
     });
     work.push_back([&] { PostKey(GetFocus() ? GetFocus() : page.m_hWnd, VK_ESCAPE); });
     modal_work::Start(work);
     page.DoModal();
-    ASSERT_TRUE(server.done) << "the information page sent no request";
-    std::istringstream lines(server.head);
-    std::string line, requestLine;
-    std::getline(lines, requestLine);
-    EXPECT_EQ(requestLine.rfind("GET /landing ", 0), 0u) << requestLine;
+    std::vector<ReceivedRequest> requests = server.Requests();
+    ASSERT_FALSE(requests.empty()) << "the information page sent no request";
+    const ReceivedRequest& request = requests.front();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/landing");
+    std::istringstream lines(request.headers);
+    std::string line;
     std::vector<std::string> agents;
     while (std::getline(lines, line)) {
         ASSERT_FALSE(line.empty() || line.back() != '\r') << "a header line without its line break: " << line;
@@ -269,7 +212,7 @@ TEST_F(BrowserDialogs, InfoPageRequestCarriesTheProductAsUserAgentInOneCompleteH
         for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         if (name == "user-agent") agents.push_back(line.substr(colon + 1));
     }
-    EXPECT_EQ(agents, std::vector<std::string>{" Vorlane Drovik"}) << server.head;
+    EXPECT_EQ(agents, std::vector<std::string>{" Vorlane Drovik"}) << request.headers;
 }
 
 TEST_F(BrowserDialogs, InfoPageEndsWithOkWhenALoadedDocumentAsksToClose)
