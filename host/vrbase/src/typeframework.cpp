@@ -28,7 +28,11 @@ VrTfVariant::Type VrTfVariant::kVariantArray(Type base)
 }
 
 VrTfCounted::VrTfCounted(const char* kind) : m_kind(kind) { VrHostTesting::objectCreated(kind); }
-VrTfCounted::~VrTfCounted() { VrHostTesting::objectDestroyed(m_kind); }
+VrTfCounted::~VrTfCounted()
+{
+    VR_RECORD(std::string("destroy ") + m_kind);
+    VrHostTesting::objectDestroyed(m_kind);
+}
 
 VrRxObject* VrTfCounted::subQueryX(const VrRxClass* query) const
 {
@@ -59,6 +63,7 @@ VrTfClass::~VrTfClass()
     for (VrTfProperty* p : m_properties) vrrxRelease(p);
     for (VrTfAttribute* a : m_attributes) vrrxRelease(a);
     if (m_counted) {
+        VR_RECORD("destroy VrTfClass");
         VrHostTesting::objectDestroyed("VrTfClass");
         std::lock_guard<std::mutex> lock(g_liveMutex);
         auto& v = liveClasses();

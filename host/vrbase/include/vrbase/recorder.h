@@ -10,7 +10,8 @@
 namespace VrHostTesting {
 
 // While recording, host stand-ins append one line per call they receive,
-// such as "addClass 12 common 5825 9".
+// such as "addClass 12 common 5825 9", and one per counted object they
+// destroy, such as "destroy VrTfClass".
 VRBASE_API void startRecording();
 VRBASE_API std::vector<std::string> stopRecording();
 VRBASE_API bool isRecording();
