@@ -1,19 +1,27 @@
-// The floor of the cold container() build: the least that building the same
-// registry could cost. It allocates and names the same descriptions and
-// properties with new, keeps them in an ordered cache by name and makes the
-// same addClass registrations on a new container; it skips everything else
-// the module does (reference counts, arrays, attributes, class references,
-// the version-independent container, representations). The program prints
-// the cold build's median over the floor's, both measured in this process.
+// The floor of the cold container() build: what building the same registry
+// costs at the least. It allocates the same descriptions (host class
+// descriptions, named at construction) and the same properties (host
+// property objects, named through setName) with new, keeps the descriptions
+// in an ordered cache by name in the host's string order, and makes the same
+// addClass registrations on a new container. It skips everything else the
+// module does: the cache lookup of every description call, reference
+// counts, arrays, attributes, the other property settings, class
+// references, the version-independent container and the representations.
+// A plainer floor keeps its own names (std::wstring) instead of the host's
+// objects, for comparison. The program prints the cold build's median over
+// each floor's, from rounds that alternate between them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "bim/classes_container.h"
+#include "bim/runtime_property.h"
 #include "frame/host_app_services.h"
 #include "frame/module_globals.h"
 
@@ -21,6 +29,8 @@ namespace {
 
 namespace Format = VrBm::Format;
 using Services = Format::FORMAT_VERSION_NS::Internals::HostAppServices;
+using Format::FORMAT_VERSION_NS::Internals::NameOrder;
+using Property = VrRxObjectImpl<VrBmRuntimeProperty, VrBmRuntimeProperty>;
 
 struct FloorProperty {
     std::wstring name;
@@ -35,8 +45,8 @@ struct FloorInput {
     };
     struct Registration {
         unsigned id;
-        std::wstring name;  // empty for a common class
-        VrTfClass* common;
+        size_t cls;         // index into classes, for a class row
+        VrTfClass* common;  // the common class, for a common row
         VrTfVariant::Type type;
     };
     std::vector<Class> classes;
@@ -49,10 +59,12 @@ const FloorInput& floorInput()
     static const FloorInput input = [] {
         FloorInput in;
         auto container = Services::container();
+        std::map<std::wstring, size_t> index;
         for (const auto& [name, description] : Format::FORMAT_VERSION_NS::Internals::Globals::classCache()) {
             FloorInput::Class c{name.kwszPtr(), {}};
             for (VrTfProperty* p : description.get()->properties()) c.properties.emplace_back(p->name().kwszPtr());
             in.properties += c.properties.size();
+            index[c.name] = in.classes.size();
             in.classes.push_back(std::move(c));
         }
         for (const Format::ClassesContainer::Call& call : container->calls()) {
@@ -60,7 +72,7 @@ const FloorInput& floorInput()
             const std::wstring name = call.cls->name();
             const bool common = name.rfind(L"common ", 0) == 0;
             in.registrations.push_back(
-                {call.id, common ? L"" : name, common ? call.cls : nullptr, VrTfVariant::Type(call.type)});
+                {call.id, common ? 0 : index.at(name), common ? call.cls : nullptr, VrTfVariant::Type(call.type)});
         }
         container.release();
         Services::cleanup();
@@ -69,68 +81,140 @@ const FloorInput& floorInput()
     return input;
 }
 
+// One floor build with the host's objects; returns its duration. What it
+// made is dropped untimed.
+std::chrono::nanoseconds floorBuild(const FloorInput& in)
+{
+    std::vector<VrTfClass*> classes(in.classes.size());
+    std::vector<Property*> properties;
+    properties.reserve(in.properties);
+    const auto start = std::chrono::steady_clock::now();
+    std::map<VrString, VrTfClass*, NameOrder> cache;
+    for (size_t i = 0; i < in.classes.size(); ++i) {
+        const FloorInput::Class& c = in.classes[i];
+        classes[i] = new VrTfClass(c.name.c_str());
+        cache.emplace(VrString(c.name.c_str()), classes[i]);
+        for (const std::wstring& name : c.properties) {
+            auto* p = new Property();
+            p->setName(VrString(name.c_str()));
+            properties.push_back(p);
+        }
+    }
+    auto container = VrSmartPtr<Format::ClassesContainer>::adopt(
+        static_cast<Format::ClassesContainer*>(Format::ClassesContainer::desc()->create()));
+    for (const FloorInput::Registration& r : in.registrations)
+        container->addClass(r.id, r.common ? r.common : classes[r.cls], r.type);
+    benchmark::DoNotOptimize(container.get());
+    const auto took = std::chrono::steady_clock::now() - start;
+    container.release();
+    for (Property* p : properties) vrrxRelease(p);
+    for (VrTfClass* c : classes) delete c;
+    return took;
+}
+
+// The same with plain structures: a name per property, a plain map.
+std::chrono::nanoseconds plainFloorBuild(const FloorInput& in)
+{
+    std::vector<VrTfClass*> classes(in.classes.size());
+    std::vector<FloorProperty*> properties;
+    properties.reserve(in.properties);
+    const auto start = std::chrono::steady_clock::now();
+    std::map<std::wstring, VrTfClass*> cache;
+    for (size_t i = 0; i < in.classes.size(); ++i) {
+        const FloorInput::Class& c = in.classes[i];
+        classes[i] = new VrTfClass(c.name.c_str());
+        cache.emplace(c.name, classes[i]);
+        for (const std::wstring& name : c.properties) properties.push_back(new FloorProperty{name});
+    }
+    auto container = VrSmartPtr<Format::ClassesContainer>::adopt(
+        static_cast<Format::ClassesContainer*>(Format::ClassesContainer::desc()->create()));
+    for (const FloorInput::Registration& r : in.registrations)
+        container->addClass(r.id, r.common ? r.common : classes[r.cls], r.type);
+    benchmark::DoNotOptimize(container.get());
+    const auto took = std::chrono::steady_clock::now() - start;
+    container.release();
+    for (FloorProperty* p : properties) delete p;
+    for (VrTfClass* c : classes) delete c;
+    return took;
+}
+
+// One cold build of the module; returns its duration.
+std::chrono::nanoseconds coldBuild()
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto container = Services::container();
+    benchmark::DoNotOptimize(container.get());
+    const auto took = std::chrono::steady_clock::now() - start;
+    container.release();
+    Services::cleanup();
+    return took;
+}
+
 void Floor(benchmark::State& state)
 {
     const FloorInput& in = floorInput();
-    for (auto _ : state) {
-        std::map<std::wstring, VrTfClass*, std::less<>> cache;
-        std::vector<FloorProperty*> properties;
-        properties.reserve(in.properties);
-        for (const FloorInput::Class& c : in.classes) {
-            cache.emplace(c.name, new VrTfClass(c.name.c_str()));
-            for (const std::wstring& p : c.properties) properties.push_back(new FloorProperty{p});
-        }
-        auto container = VrSmartPtr<Format::ClassesContainer>::adopt(
-            static_cast<Format::ClassesContainer*>(Format::ClassesContainer::desc()->create()));
-        for (const FloorInput::Registration& r : in.registrations) {
-            VrTfClass* cls = r.common ? r.common : cache.find(std::wstring_view(r.name))->second;
-            container->addClass(r.id, cls, r.type);
-        }
-        benchmark::DoNotOptimize(container.get());
-        state.PauseTiming();
-        container.release();
-        for (FloorProperty* p : properties) delete p;
-        for (auto& entry : cache) delete entry.second;
-        state.ResumeTiming();
-    }
+    for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(floorBuild(in)).count());
     state.counters["classes"] = double(in.classes.size());
     state.counters["properties"] = double(in.properties);
     state.counters["registrations"] = double(in.registrations.size());
 }
 
+// The warm call's floor: one lookup of the same name in a plain ordered map
+// of the same names, the key made for the call.
+void WarmLookupFloor(benchmark::State& state)
+{
+    std::map<std::wstring, void*> cache;
+    for (const FloorInput::Class& c : floorInput().classes) cache.emplace(c.name, nullptr);
+    for (auto _ : state) {
+        std::wstring name(L"WallType");
+        benchmark::DoNotOptimize(cache.find(name));
+    }
+}
+
 const bool registered = [] {
     benchmark::RegisterBenchmark("Floor/" BENCH_VERSION, Floor)
         ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Repetitions(10)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("WarmLookupFloor/" BENCH_VERSION, WarmLookupFloor)
         ->Repetitions(10)
         ->ReportAggregatesOnly(true);
     return true;
 }();
 
-// Shows the runs as usual and keeps the medians of the cold build and the
-// floor.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> medians;
-};
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the process between runs, so that no run pays
+    // for fresh pages that another did not.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto cold = reporter.medians.find("ColdContainerBuild/" BENCH_VERSION);
-    const auto floor = reporter.medians.find("Floor/" BENCH_VERSION);
-    if (cold != reporter.medians.end() && floor != reporter.medians.end() && floor->second > 0)
-        std::printf("Cold container() build over its floor (medians): %.2f\n", cold->second / floor->second);
+
+    // The ratio from alternating rounds, so that a change in the machine's
+    // load meets both alike.
+    const FloorInput& in = floorInput();
+    std::vector<double> cold, floor, plain;
+    auto ms = [](std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    for (int round = 0; round < 31; ++round) {
+        cold.push_back(ms(coldBuild()));
+        floor.push_back(ms(floorBuild(in)));
+        plain.push_back(ms(plainFloorBuild(in)));
+    }
+    std::printf("Medians of 31 alternating rounds: cold container() build %.2f ms, floor %.2f ms, plain floor %.2f ms\n",
+                median(cold), median(floor), median(plain));
+    std::printf("Cold container() build over its floor: %.2f (over the plain floor: %.2f)\n",
+                median(cold) / median(floor), median(cold) / median(plain));
     return 0;
 }

@@ -6,6 +6,16 @@
 #include "vrbase/recorder.h"
 
 namespace {
+int classKind()
+{
+    static const int kind = VrHostTesting::objectKind("VrTfClass");
+    return kind;
+}
+int attributeKind()
+{
+    static const int kind = VrHostTesting::objectKind("attribute");
+    return kind;
+}
 std::mutex g_liveMutex;
 std::vector<VrTfClass*>& liveClasses()
 {
@@ -27,10 +37,10 @@ VrTfVariant::Type VrTfVariant::kVariantArray(Type base)
     return Type(int(base) + 256);
 }
 
-VrTfCounted::VrTfCounted(const char* kind) : m_kind(kind) { VrHostTesting::objectCreated(kind); }
+VrTfCounted::VrTfCounted(int kind) : m_kind(kind) { VrHostTesting::objectCreated(kind); }
 VrTfCounted::~VrTfCounted()
 {
-    VR_RECORD(std::string("destroy ") + m_kind);
+    VR_RECORD(std::string("destroy ") + VrHostTesting::objectKindName(m_kind));
     VrHostTesting::objectDestroyed(m_kind);
 }
 
@@ -49,7 +59,7 @@ VrRxObject* VrTfCounted::subQueryX(const VrRxClass* query) const
 }
 
 VrTfAttribute::VrTfAttribute(const VrString& name, VrRxObject* owner, const VrTfVariant& value)
-    : VrTfCounted("attribute"), m_name(name), m_owner(owner), m_value(value)
+    : VrTfCounted(attributeKind()), m_name(name), m_owner(owner), m_value(value)
 {
 }
 
@@ -64,7 +74,7 @@ VrTfClass::~VrTfClass()
     for (VrTfAttribute* a : m_attributes) vrrxRelease(a);
     if (m_counted) {
         VR_RECORD("destroy VrTfClass");
-        VrHostTesting::objectDestroyed("VrTfClass");
+        VrHostTesting::objectDestroyed(classKind());
         std::lock_guard<std::mutex> lock(g_liveMutex);
         auto& v = liveClasses();
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -92,7 +102,7 @@ VrTfClass* createVrTfClass()
 {
     auto* cls = new VrTfClass();
     cls->m_counted = true;
-    VrHostTesting::objectCreated("VrTfClass");
+    VrHostTesting::objectCreated(classKind());
     {
         std::lock_guard<std::mutex> lock(g_liveMutex);
         liveClasses().push_back(cls);
@@ -111,8 +121,8 @@ VrTfClass* initVrTfClass(VrTfClass* cls, const VrString& name, VrRxClass* parent
     cls->m_parentName = VrString(parent ? parent->name() : L"");
     cls->m_parent = parent;
     cls->m_ctor = ctor;
-    for (uint32_t i = 0; i < attributes.length(); ++i) cls->m_attributes.push_back(attributes.at(i));
-    for (uint32_t i = 0; i < properties.length(); ++i) cls->m_properties.push_back(properties.at(i));
+    cls->m_attributes.assign(attributes.asArrayPtr(), attributes.asArrayPtr() + attributes.length());
+    cls->m_properties.assign(properties.asArrayPtr(), properties.asArrayPtr() + properties.length());
     cls->m_complete = true;
     return cls;
 }

@@ -42,13 +42,14 @@ class VrTfAttributesContainer;
 // An object whose lifetime follows a reference count of its own.
 class VRBASE_API VrTfCounted : public VrRxObject {
 protected:
-    explicit VrTfCounted(const char* kind);
+    // kind: a number from VrHostTesting::objectKind.
+    explicit VrTfCounted(int kind);
     ~VrTfCounted() override;
     VrRxObject* subQueryX(const VrRxClass* query) const override;
 
 private:
     mutable std::atomic<long> m_refs{1};
-    const char* m_kind;
+    int m_kind;
 };
 
 class VRBASE_API VrTfAttribute : public VrTfCounted {
