@@ -81,24 +81,41 @@ const FloorInput& floorInput()
     return input;
 }
 
-// One floor build with the host's objects; returns its duration. What it
-// made is dropped untimed.
+// How a floor names what it makes: with the host's objects, or plainly.
+struct HostObjects {
+    using Cache = std::map<VrString, VrTfClass*, NameOrder>;
+    using Prop = Property;
+    static VrString key(const std::wstring& name) { return VrString(name.c_str()); }
+    static Prop* property(const std::wstring& name)
+    {
+        auto* p = new Property();
+        p->setName(VrString(name.c_str()));
+        return p;
+    }
+    static void drop(Prop* p) { vrrxRelease(p); }
+};
+struct PlainObjects {
+    using Cache = std::map<std::wstring, VrTfClass*>;
+    using Prop = FloorProperty;
+    static const std::wstring& key(const std::wstring& name) { return name; }
+    static Prop* property(const std::wstring& name) { return new FloorProperty{name}; }
+    static void drop(Prop* p) { delete p; }
+};
+
+// One floor build; returns its duration. What it made is dropped untimed.
+template <class Objects>
 std::chrono::nanoseconds floorBuild(const FloorInput& in)
 {
     std::vector<VrTfClass*> classes(in.classes.size());
-    std::vector<Property*> properties;
+    std::vector<typename Objects::Prop*> properties;
     properties.reserve(in.properties);
     const auto start = std::chrono::steady_clock::now();
-    std::map<VrString, VrTfClass*, NameOrder> cache;
+    typename Objects::Cache cache;
     for (size_t i = 0; i < in.classes.size(); ++i) {
         const FloorInput::Class& c = in.classes[i];
         classes[i] = new VrTfClass(c.name.c_str());
-        cache.emplace(VrString(c.name.c_str()), classes[i]);
-        for (const std::wstring& name : c.properties) {
-            auto* p = new Property();
-            p->setName(VrString(name.c_str()));
-            properties.push_back(p);
-        }
+        cache.emplace(Objects::key(c.name), classes[i]);
+        for (const std::wstring& name : c.properties) properties.push_back(Objects::property(name));
     }
     auto container = VrSmartPtr<Format::ClassesContainer>::adopt(
         static_cast<Format::ClassesContainer*>(Format::ClassesContainer::desc()->create()));
@@ -107,33 +124,7 @@ std::chrono::nanoseconds floorBuild(const FloorInput& in)
     benchmark::DoNotOptimize(container.get());
     const auto took = std::chrono::steady_clock::now() - start;
     container.release();
-    for (Property* p : properties) vrrxRelease(p);
-    for (VrTfClass* c : classes) delete c;
-    return took;
-}
-
-// The same with plain structures: a name per property, a plain map.
-std::chrono::nanoseconds plainFloorBuild(const FloorInput& in)
-{
-    std::vector<VrTfClass*> classes(in.classes.size());
-    std::vector<FloorProperty*> properties;
-    properties.reserve(in.properties);
-    const auto start = std::chrono::steady_clock::now();
-    std::map<std::wstring, VrTfClass*> cache;
-    for (size_t i = 0; i < in.classes.size(); ++i) {
-        const FloorInput::Class& c = in.classes[i];
-        classes[i] = new VrTfClass(c.name.c_str());
-        cache.emplace(c.name, classes[i]);
-        for (const std::wstring& name : c.properties) properties.push_back(new FloorProperty{name});
-    }
-    auto container = VrSmartPtr<Format::ClassesContainer>::adopt(
-        static_cast<Format::ClassesContainer*>(Format::ClassesContainer::desc()->create()));
-    for (const FloorInput::Registration& r : in.registrations)
-        container->addClass(r.id, r.common ? r.common : classes[r.cls], r.type);
-    benchmark::DoNotOptimize(container.get());
-    const auto took = std::chrono::steady_clock::now() - start;
-    container.release();
-    for (FloorProperty* p : properties) delete p;
+    for (auto* p : properties) Objects::drop(p);
     for (VrTfClass* c : classes) delete c;
     return took;
 }
@@ -153,7 +144,7 @@ std::chrono::nanoseconds coldBuild()
 void Floor(benchmark::State& state)
 {
     const FloorInput& in = floorInput();
-    for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(floorBuild(in)).count());
+    for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(floorBuild<HostObjects>(in)).count());
     state.counters["classes"] = double(in.classes.size());
     state.counters["properties"] = double(in.properties);
     state.counters["registrations"] = double(in.registrations.size());
@@ -209,8 +200,8 @@ int main(int argc, char** argv)
     auto ms = [](std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (int round = 0; round < 31; ++round) {
         cold.push_back(ms(coldBuild()));
-        floor.push_back(ms(floorBuild(in)));
-        plain.push_back(ms(plainFloorBuild(in)));
+        floor.push_back(ms(floorBuild<HostObjects>(in)));
+        plain.push_back(ms(floorBuild<PlainObjects>(in)));
     }
     std::printf("Medians of 31 alternating rounds: cold container() build %.2f ms, floor %.2f ms, plain floor %.2f ms\n",
                 median(cold), median(floor), median(plain));

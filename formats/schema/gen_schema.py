@@ -12,9 +12,40 @@ import os
 import re
 import sys
 from dataclasses import dataclass, field
+from enum import IntEnum
 from typing import List, NamedTuple, Optional
 
 NO = "-"
+PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GENERATOR = os.path.relpath(os.path.abspath(__file__), PROJECT)
+
+# The codes the rules speak of, by name. description_build.h mirrors them
+# (kFieldTypeText and so on) and the generated code writes them by name.
+
+
+class FieldType(IntEnum):
+    TEXT = 8  # with item mode TEXT and type TEXT_TYPE
+    ITEM_OWNER = 13  # owns an item property
+    COMPLEX = 14  # may refer to a class, or load in a mode of its own
+
+
+class LoadingMode(IntEnum):
+    DEFAULT = 0
+
+
+class ItemMode(IntEnum):
+    SINGLE = 0
+    SIZED = 1  # has a size
+    ARRAY = 5  # an array type without a size
+    TEXT = 6
+
+
+TEXT_TYPE = 1
+ARRAY_TYPES = 256  # types from here on are arrays; from twice this on, arrays of arrays
+
+# The column-header lines every data file starts with.
+HEADER = ["# class\tname\treferable\tparent\tid\ttypeTag\truntime",
+          "# prop\tname\tfieldType\tloadingMode\titemMode\ttype\tsize\tcomplexType\titem"]
 STORAGE_SUFFIX = "UnusedPropertiesStorage"
 # A storage's key is its owner's class id minus this.
 STORAGE_KEY_OFFSET = 12
@@ -59,27 +90,26 @@ class Stated(NamedTuple):
 
 
 @dataclass
-class Item:
+class Setting:
+    """What a property and an item property both set."""
     ft: int
     lm: int
     im: int
     ty: int
     size: Optional[int]
     cplx: Optional[Ref]
+
+
+@dataclass
+class Item(Setting):
     item: None = None  # an item has no item of its own
 
 
 @dataclass
-class Prop:
-    where: str
-    name: str
-    ft: int
-    lm: int
-    im: int
-    ty: int
-    size: Optional[int]
-    cplx: Optional[Ref]
-    item: Optional[Item]
+class Prop(Setting):
+    where: str = ""
+    name: str = ""
+    item: Optional[Item] = None
 
 
 @dataclass
@@ -192,13 +222,22 @@ def parse_prop(fields, where):
     _, name, ft, lm, im, ty, size, cplx, item = fields
     if not name or name != name.strip():
         raise SchemaError(f"{where}: bad property name {name!r}")
-    return Prop(where, name, integer(ft, where, "field type"), integer(lm, where, "loading mode"),
-                integer(im, where, "item mode"), integer(ty, where, "type"), opt_int(size, where, "size"),
+    return Prop(integer(ft, where, "field type"), integer(lm, where, "loading mode"), integer(im, where, "item mode"),
+                integer(ty, where, "type"), opt_int(size, where, "size"),
                 None if cplx == NO else ref(cplx, where, "complex type"),
-                None if item == NO else parse_item(item, where))
+                where=where, name=name, item=None if item == NO else parse_item(item, where))
+
+
+def check_header(path):
+    """A data file starts with the column-header lines."""
+    with open(path, encoding="utf-8") as f:
+        first = [f.readline().rstrip("\n") for _ in HEADER]
+    if first != HEADER:
+        raise SchemaError(f"{path}:1: a data file starts with the column-header lines\n" + "\n".join(HEADER))
 
 
 def parse_file(path):
+    check_header(path)
     classes = []
     for where, fields in table_rows(path):
         if fields[0] == "class":
@@ -264,23 +303,23 @@ def load_storages(path):
 
 def check_setting(s, cls, w):
     """The rules a property and an item property obey alike."""
-    if (s.size is not None) != (s.im == 1):
+    if (s.size is not None) != (s.im == ItemMode.SIZED):
         raise SchemaError(f"{w}: a size goes exactly with item mode 1")
-    if (s.im == 6) != (s.ft == 8):
+    if (s.im == ItemMode.TEXT) != (s.ft == FieldType.TEXT):
         raise SchemaError(f"{w}: item mode 6 goes exactly with field type 8")
-    if s.ft == 8 and s.ty != 1:
+    if s.ft == FieldType.TEXT and s.ty != TEXT_TYPE:
         raise SchemaError(f"{w}: field type 8 has type 1")
-    if s.lm != 0 and s.ft != 14:
+    if s.lm != LoadingMode.DEFAULT and s.ft != FieldType.COMPLEX:
         raise SchemaError(f"{w}: a non-zero loading mode needs field type 14")
-    if s.ft == 14 and (s.cplx is not None) != (s.lm == 0):
+    if s.ft == FieldType.COMPLEX and (s.cplx is not None) != (s.lm == LoadingMode.DEFAULT):
         raise SchemaError(f"{w}: field type 14 has a complex type exactly when its loading mode is 0")
-    if s.cplx is not None and s.ft != 14:
+    if s.cplx is not None and s.ft != FieldType.COMPLEX:
         raise SchemaError(f"{w}: a complex type needs field type 14")
-    if (s.item is not None) != (s.ft == 13):
+    if (s.item is not None) != (s.ft == FieldType.ITEM_OWNER):
         raise SchemaError(f"{w}: an item property goes exactly with field type 13")
-    if s.im in (1, 5) and s.ty < 256:
+    if s.im in (ItemMode.SIZED, ItemMode.ARRAY) and s.ty < ARRAY_TYPES:
         raise SchemaError(f"{w}: item modes 1 and 5 need a type of 256 or above")
-    if s.ty >= 512 and s.im not in (1, 5):
+    if s.ty >= 2 * ARRAY_TYPES and s.im not in (ItemMode.SIZED, ItemMode.ARRAY):
         raise SchemaError(f"{w}: types of 512 and above need item mode 1 or 5")
     if s.cplx == Ref("class", cls.name):
         raise SchemaError(f"{w}: a class is not its own complex type")
@@ -302,9 +341,9 @@ def check_class(c):
         if it is not None:
             if p.cplx is not None:
                 raise SchemaError(f"{w}: an item owner has no complex type of its own")
-            if it.lm != 0 or it.im != 1 or it.size is None:
+            if it.lm != LoadingMode.DEFAULT or it.im != ItemMode.SIZED or it.size is None:
                 raise SchemaError(f"{w}: an item property has loading mode 0, item mode 1 and a size")
-            if it.ty != p.ty - 256:
+            if it.ty != p.ty - ARRAY_TYPES:
                 raise SchemaError(f"{w}: an item's type is its owner's type minus 256")
             check_setting(it, c, f"{w} (item)")
     if c.parent == Ref("class", c.name):
@@ -539,6 +578,25 @@ def write_if_changed(path, text):
         f.write(text)
 
 
+# The codes that have names, as the generated code writes them.
+CODE_NAMES = {
+    "fieldType": {int(v): "kFieldType" + v.name.title().replace("_", "") for v in FieldType},
+    "loadingMode": {int(v): "kLoadingMode" + v.name.title() for v in LoadingMode},
+    "itemMode": {int(v): "kItemMode" + v.name.title() for v in ItemMode},
+}
+
+
+def codes(ft, lm, im):
+    return ", ".join(CODE_NAMES[kind].get(v, str(v))
+                     for kind, v in (("fieldType", ft), ("loadingMode", lm), ("itemMode", im)))
+
+
+def source_name(where):
+    """path:line of a record, the path from the project root."""
+    path, line = where.rsplit(":", 1)
+    return f"{os.path.relpath(os.path.abspath(path), PROJECT)}:{line}"
+
+
 def emit_class(c, fn):
     def cref(r, what):
         if r.kind == "common":
@@ -546,7 +604,7 @@ def emit_class(c, fn):
         return f".{what}(&{fn[r.value]})"
 
     helper = OUT_OF_LINE_HELPERS.get((c.version, c.name))
-    lines = [f"// {c.name}", f"VrTfClass* {fn[c.name].split('::')[1]}()", "{",
+    lines = [f"// {c.name} ({os.path.basename(source_name(c.where))})", f"VrTfClass* {fn[c.name].split('::')[1]}()", "{",
              f"    VrSmartPtr<VrTfClass>& slot = Frame::Internals::HostAppServices::getClassPtr(VrString({c_string(c.name)}));",
              "    if (!slot.isNull()) return slot.get();",
              "    Frame::DescriptionBuild b(slot);"]
@@ -556,14 +614,14 @@ def emit_class(c, fn):
         lines.append(f"    b.referable({'true' if c.referable else 'false'});")
     for i, p in enumerate(c.props):
         count = ", Frame::kCountOutOfLine" if helper == "last property's count" and i == len(c.props) - 1 else ""
-        s = f"    b.prop({c_string(p.name)}, {p.ft}, {p.lm}, {p.im}, {p.ty}{count})"
+        s = f"    b.prop({c_string(p.name)}, {codes(p.ft, p.lm, p.im)}, {p.ty}{count})"
         if p.size is not None:
             s += f".size({p.size})"
         if p.cplx is not None:
             s += cref(p.cplx, "complex")
         if p.item is not None:
             it = p.item
-            s += f".item({it.ft}, {it.lm}, {it.im}, {it.ty}, {it.size if it.size is not None else 'Frame::kNoSize'})"
+            s += f".item({codes(it.ft, it.lm, it.im)}, {it.ty}, {it.size if it.size is not None else 'Frame::kNoSize'})"
             if it.cplx is not None:
                 s += cref(it.cplx, "itemComplex")
         s += ".add();"
@@ -580,8 +638,12 @@ def emit_class(c, fn):
     return "\n".join(lines)
 
 
+def generated_by(sources):
+    return f"// Generated by {GENERATOR} from {', '.join(sources)}; edit those, not this file."
+
+
 def emit_declarations(out, chosen, fn):
-    decls = ["// Generated from the schema data files; edit the data, not this file.",
+    decls = [generated_by(["the schema data files"]),
              "#pragma once", "", '#include "vrbase/typeframework.h"']
     by_ns = {}
     for name in sorted(chosen):
@@ -599,7 +661,7 @@ def emit_descriptions(out, ns, layer_args, chosen, fn):
     for version, *paths in layer_args:
         for path in paths:
             stem = os.path.splitext(os.path.basename(path))[0]
-            body = ["// Generated from the schema data files; edit the data, not this file.",
+            body = [generated_by([os.path.relpath(os.path.abspath(path), PROJECT)]),
                     '#include "frame/description_build.h"', '#include "describe.h"', "",
                     f"namespace VrBm::Format::version{version} {{", "",
                     "// Built with this module's frame: its class cache and helpers.",
@@ -611,8 +673,8 @@ def emit_descriptions(out, ns, layer_args, chosen, fn):
             write_if_changed(os.path.join(out, f"describe_{version}_{stem}.cpp"), "\n".join(body) + "\n")
 
 
-def emit_registry_tables(out, ns, common_rows, class_rows, reps, storages, fn):
-    reg = ["// Generated from the registry table; edit the table, not this file.",
+def emit_registry_tables(out, ns, tables, common_rows, class_rows, reps, storages, fn):
+    reg = [generated_by([os.path.relpath(os.path.abspath(t), PROJECT) for t in tables]),
            "#pragma once", "", '#include "describe.h"', '#include "bim/runtime_classes.h"', "",
            f"namespace VrBm::Format::{ns}::Registry {{", "",
            "struct CommonRow { unsigned id; unsigned commonId; };",
@@ -692,7 +754,8 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     emit_declarations(args.out, chosen, fn)
     emit_descriptions(args.out, args.namespace, args.layer, chosen, fn)
-    emit_registry_tables(args.out, args.namespace, common_rows, class_rows, reps, storages, fn)
+    tables = [args.registry] + ([args.storages] if args.storages else [])
+    emit_registry_tables(args.out, args.namespace, tables, common_rows, class_rows, reps, storages, fn)
 
 
 if __name__ == "__main__":

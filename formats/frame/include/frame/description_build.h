@@ -12,6 +12,16 @@
 #include "frame/host_app_services.h"
 #include "vrbase/typeframework.h"
 
+namespace VrBm::Format {
+
+// The property codes the schema rules speak of, by name; the schema
+// generator keeps the same table and writes these names.
+enum FieldTypeCode : int { kFieldTypeText = 8, kFieldTypeItemOwner = 13, kFieldTypeComplex = 14 };
+enum LoadingModeCode : int { kLoadingModeDefault = 0 };
+enum ItemModeCode : int { kItemModeSingle = 0, kItemModeSized = 1, kItemModeArray = 5, kItemModeText = 6 };
+
+}  // namespace VrBm::Format
+
 namespace VrBm::Format::FORMAT_VERSION_NS {
 
 using Property = VrRxObjectImpl<VrBmRuntimeProperty, VrBmRuntimeProperty>;
