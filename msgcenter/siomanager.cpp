@@ -56,6 +56,7 @@ void CSioManager::InitMacAddr()
 
 void CSioManager::InitSocketIOAddr()
 {
+    m_strPrivateIniPath = PrivateIniPath();
     if (IsPublicServerMode()) {
         CloudServerLink link;
         CommunicationMgr::GetInstance()->GetServerLink(link);
@@ -94,7 +95,7 @@ bool CSioManager::CombinePath(wchar_t* dst, const wchar_t* dir, const wchar_t* f
     return vrplatform::CombinePath(dst, dir, file);
 }
 
-bool CSioManager::IsPublicServerMode()
+CString CSioManager::PrivateIniPath()
 {
     wchar_t folder[vrplatform::kMaxPath] = {};
     const std::wstring appdata = vrplatform::LocalAppDataFolder();
@@ -103,9 +104,16 @@ bool CSioManager::IsPublicServerMode()
     CombinePath(folder, folder, L"VR365");
     const CString region = GetRegion();
     CombinePath(folder, folder, region);
-    m_strPrivateIniPath.Format(L"%ls%lcserver_private.ini", folder, vrplatform::kPathSeparator);
-    if (!vrplatform::FileExists(m_strPrivateIniPath.str())) return true;
-    return vrplatform::ReadProfileInt(m_strPrivateIniPath.str(), L"linkurl", L"MODE", 0) == 0;
+    CString path;
+    path.Format(L"%ls%lcserver_private.ini", folder, vrplatform::kPathSeparator);
+    return path;
+}
+
+bool CSioManager::IsPublicServerMode()
+{
+    const CString path = PrivateIniPath();
+    if (!vrplatform::FileExists(path.str())) return true;
+    return vrplatform::ReadProfileInt(path.str(), L"linkurl", L"MODE", 0) == 0;
 }
 
 bool CSioManager::GetSocketIPAndPort()
@@ -169,6 +177,7 @@ void CSioManager::ConnSioServer()
     if (!m_pClient && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty())
         return;
     std::map<std::string, std::string> query;
+    m_strPrivateIniPath = PrivateIniPath();
     if (!IsPublicServerMode() && GetSocketIPAndPort()) {
         const SioServerAddr& first = m_serverList.front();
         query["socketIp"] = vrplatform::ToMultiByte(first.strIp.str());

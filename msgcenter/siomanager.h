@@ -17,6 +17,9 @@ struct SioServerAddr {
     CString strPort;
 };
 
+// The host calls the members by the names it was built with, spelling
+// included (BindEvnet, GetLogouMsgType, GetLogouMsgTips): they are the
+// exported interface and keep those names.
 class VR365MSGCENTER_API CSioManager {
 public:
     CSioManager();
@@ -46,7 +49,11 @@ private:
     bool ParseSocketAddr(const std::wstring& reply);
     void InitSocketIOAddr();
     void InitMacAddr();
+    // True without a server_private.ini whose MODE is not 0.
     bool IsPublicServerMode();
+    // Where server_private.ini belongs: the region's folder under the local
+    // application data.
+    CString PrivateIniPath();
     CString GetRegion();
     bool CombinePath(wchar_t* dst, const wchar_t* dir, const wchar_t* file);
 

@@ -48,8 +48,10 @@ int main(int argc, char** argv)
 {
     const long per_round = argc > 1 ? std::atol(argv[1]) : 20000;
     const int rounds = 3;
+#ifndef _WIN32
     const std::string data = rig::make_temp_dir();
     setenv("XDG_DATA_HOME", data.c_str(), 1);
+#endif
     vr365SetLogSink([](int, const std::wstring&) {});  // one log line per message would dominate
 
     rig::NodeRig server("sio", "{\"version\":2}");
@@ -90,6 +92,8 @@ int main(int argc, char** argv)
     }
     vrMsgRemoveObserver(&counter);
     vr365SetLogSink(nullptr);
+#ifndef _WIN32
     rig::remove_tree(data);
+#endif
     return status;
 }

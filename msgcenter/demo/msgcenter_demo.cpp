@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "msgsubject.h"
-#include "platform.h"
 #include "rig.h"
 #include "siomanager.h"
+#include "utf8.h"
 #include "vdnMsg.pb.h"
 #include "vr365.h"
 #include "vrcloudcomm.h"
@@ -54,7 +54,7 @@ public:
     void OnMessage(int type, const wchar_t* text) override
     {
         std::lock_guard<std::mutex> lock(g_print);
-        std::printf("observer: type %d, text \"%s\"\n", type, vrplatform::ToMultiByte(text).c_str());
+        std::printf("observer: type %d, text \"%s\"\n", type, vrcloud::narrow_utf8(text).c_str());
         ++count;
     }
     std::atomic<int> count{0};
@@ -62,13 +62,18 @@ public:
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // The user's token; the tests pass one of their own to look for it in
+    // every output of this process.
+    const std::string token = argc == 3 && std::string(argv[1]) == "--token" ? argv[2] : "demo-token";
+#ifndef _WIN32
     const std::string data = rig::make_temp_dir();
     setenv("XDG_DATA_HOME", data.c_str(), 1);  // no server_private.ini: public mode
+#endif
     vr365SetLogSink([](int level, const std::wstring& text) {
         std::lock_guard<std::mutex> lock(g_print);
-        std::printf("  log %d: %s\n", level, vrplatform::ToMultiByte(text).c_str());
+        std::printf("  log %d: %s\n", level, vrcloud::narrow_utf8(text.c_str()).c_str());
     });
 
     rig::NodeRig service("sio", "{\"version\":2}");
@@ -83,12 +88,22 @@ int main()
     int status = 0;
     {
         CSioManager manager;
-        manager.SetSioParam(L"demo-user", L"demo-token", L"");
+        manager.SetSioParam(L"demo-user", CString(std::wstring(token.begin(), token.end())), L"");
         manager.BindEvnet();
         manager.ConnSioServer();
-        if (!service.wait_for("connection")) {
+        rig::Event connection;
+        if (!service.wait_for("connection", &connection)) {
             std::fprintf(stderr, "the message centre did not connect\n");
             return 1;
+        }
+        const auto& query = (*connection.json)["query"];
+        if (!query.HasMember("utoken") || query["utoken"] != token.c_str()) {
+            std::fprintf(stderr, "the service did not receive the user's token\n");
+            return 1;
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_print);
+            std::printf("the service received the user's token in the connect query (not shown)\n");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const std::string pushes[] = {push(1, "Welcome to Vorlane cloud services"),
@@ -110,7 +125,9 @@ int main()
     }
     vrMsgRemoveObserver(&observer);
     vr365SetLogSink(nullptr);
+#ifndef _WIN32
     rig::remove_tree(data);
+#endif
     std::printf("%d messages handed to the observer; connection closed\n", observer.count.load());
     return status;
 }

@@ -1,11 +1,20 @@
 #include "sio_message.h"
 
+#include <forward_list>
+#include <mutex>
+
 namespace sio {
 
 struct message::scratch {
-    std::vector<ptr> vector;
-    std::map<std::string, ptr> map;
+    std::forward_list<std::vector<ptr>> vectors;
+    std::forward_list<std::map<std::string, ptr>> maps;
 };
+
+namespace {
+// Guards the creation of every value's scratch and its lists; wrong-kind
+// calls are rare, so one lock serves all values.
+std::mutex g_scratch_mutex;
+}  // namespace
 
 message::message(flag f) : m_flag(f) {}
 
@@ -13,6 +22,7 @@ message::~message() = default;
 
 message::scratch& message::own_scratch()
 {
+    // Called with g_scratch_mutex held.
     if (!m_scratch) m_scratch = std::make_unique<scratch>();
     return *m_scratch;
 }
@@ -37,9 +47,8 @@ const std::vector<message::ptr>& message::get_vector() const
 
 std::vector<message::ptr>& message::get_vector()
 {
-    auto& v = own_scratch().vector;
-    v.clear();
-    return v;
+    std::lock_guard<std::mutex> lock(g_scratch_mutex);
+    return own_scratch().vectors.emplace_front();
 }
 
 const std::map<std::string, message::ptr>& message::get_map() const
@@ -50,9 +59,8 @@ const std::map<std::string, message::ptr>& message::get_map() const
 
 std::map<std::string, message::ptr>& message::get_map()
 {
-    auto& m = own_scratch().map;
-    m.clear();
-    return m;
+    std::lock_guard<std::mutex> lock(g_scratch_mutex);
+    return own_scratch().maps.emplace_front();
 }
 
 message::ptr message_list::to_array_message() const

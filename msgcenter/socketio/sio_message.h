@@ -30,8 +30,10 @@ public:
     flag get_flag() const { return m_flag; }
 
     // A getter on the wrong kind answers a neutral value. The read-only
-    // neutrals are immutable; the modifiable ones belong to this value, so
-    // no other value or thread can see what a caller writes into them.
+    // neutrals are shared and immutable. Each call of a modifiable one hands
+    // out an empty container of its own, kept until this value goes: a
+    // caller may hold it, and no other caller or thread empties it or sees
+    // what is written into it.
     virtual bool get_bool() const { return false; }
     virtual int64_t get_int() const { return 0; }
     virtual double get_double() const { return 0.0; }

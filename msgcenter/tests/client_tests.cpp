@@ -2,11 +2,18 @@
 // servers (v2, and v4 with EIO3 allowed), a raw WebSocket peer that sends
 // what a well-behaved server never does, and HTTP peers that refuse the
 // WebSocket handshake.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -23,6 +30,7 @@ namespace {
 struct Probe {
     std::mutex mutex;
     std::vector<std::string> opened;
+    std::vector<std::string> sockets_closed;
     std::vector<sio::client::close_reason> closed;
     std::vector<std::pair<unsigned, unsigned>> reconnects;
     int fails = 0;
@@ -32,6 +40,10 @@ struct Probe {
         c.set_socket_open_listener([this](const std::string& nsp) {
             std::lock_guard<std::mutex> lock(mutex);
             opened.push_back(nsp);
+        });
+        c.set_socket_close_listener([this](const std::string& nsp) {
+            std::lock_guard<std::mutex> lock(mutex);
+            sockets_closed.push_back(nsp);
         });
         c.set_close_listener([this](const sio::client::close_reason& r) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -51,6 +63,10 @@ struct Probe {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return f();
+    }
+    bool wait_socket_closed(std::chrono::milliseconds t = 20s)
+    {
+        return rig::eventually([&] { return with([&] { return !sockets_closed.empty(); }); }, t);
     }
     bool wait_open(const std::string& nsp, std::chrono::milliseconds t = 20s)
     {
@@ -94,14 +110,28 @@ std::string query_string_of(const Event& e)
 
 int free_port()
 {
+#ifdef _WIN32
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+    SOCKET fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int len = sizeof(sockaddr_in);
+#else
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    socklen_t len = sizeof(sockaddr_in);
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+#ifdef _WIN32
+    closesocket(fd);
+#else
     close(fd);
+#endif
     return ntohs(addr.sin_port);
 }
 
@@ -228,7 +258,9 @@ TEST(Connection, ConnectWhileOpenChangesNothing)
     ASSERT_TRUE(probe.wait_open("/"));
     c.connect(std::map<std::string, std::string>{{"a", "3"}});
     c.sync_close();
-    EXPECT_EQ(server.count("connection"), 1u);
+    // The server's report may come after the client saw the namespace open.
+    ASSERT_TRUE(server.wait_for("connection"));
+    ASSERT_EQ(server.count("connection"), 1u);
     EXPECT_NE(server.events("connection")[0].line.find("&a=1"), std::string::npos);
     EXPECT_EQ(probe.with([&] { return probe.closed; }),
               std::vector<sio::client::close_reason>{sio::client::close_reason_normal});
@@ -337,6 +369,127 @@ TEST(RawPeer, EmitsWaitForTheDefaultNamespaceAndGoOutInOrder)
     EXPECT_EQ(texts, (std::vector<std::string>{R"(42["one"])", R"(42["two",2])"}));
 }
 
+// Two emits waiting for acknowledgements get ids of their own; each ack
+// reaches the listener of its id once, whatever the order of the answers.
+TEST(RawPeer, AcknowledgementsGoToTheirOwnEmits)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"text\":\"40\"}]}");
+    sio::client c(peer.url());
+    auto s = c.socket();
+    std::mutex mutex;
+    std::vector<std::string> first, second;
+    auto record = [&](std::vector<std::string>& into) {
+        return [&](const sio::message_list& ack) {
+            std::lock_guard<std::mutex> lock(mutex);
+            into.push_back(ack.size() ? ack[0]->get_string() : "");
+        };
+    };
+    c.connect(std::map<std::string, std::string>{});
+    s->emit("a", {}, record(first));
+    s->emit("b", {}, record(second));
+    // "42<id>[...]": the id is the digits after the packet type.
+    auto id_of = [&](const char* name) {
+        Event e;
+        const std::string tail = std::string("[\"") + name + "\"]";
+        EXPECT_TRUE(peer.wait_for(
+            [&](const Event& ev) {
+                const std::string t = ev.str("text");
+                return t.size() > tail.size() + 2 && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+            },
+            &e));
+        const std::string t = e.str("text");
+        return t.substr(2, t.size() - 2 - tail.size());
+    };
+    const std::string id_a = id_of("a");
+    const std::string id_b = id_of("b");
+    ASSERT_FALSE(id_a.empty());
+    ASSERT_FALSE(id_b.empty());
+    EXPECT_NE(id_a, id_b);
+    for (const auto& [id, text] : {std::pair{id_b, "to b"}, {id_a, "to a"}, {id_a, "again"}})
+        peer.command(R"({"cmd":"send","text":)" + rig::json_quote("43" + id + "[\"" + text + "\"]") + "}");
+    ASSERT_TRUE(rig::eventually([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !first.empty() && !second.empty();
+    }));
+    c.sync_close();
+    EXPECT_EQ(first, std::vector<std::string>{"to a"});
+    EXPECT_EQ(second, std::vector<std::string>{"to b"});
+}
+
+// A namespace whose connect packet never comes closes itself after its
+// deadline and leaves the client's table; the connection stays.
+TEST(RawPeer, NamespaceWithoutAnswerClosesItself)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"text\":\"40\"}]}");
+    sio::client c(peer.url());
+    Probe probe;
+    probe.attach(c);
+    auto room = c.socket("/room");
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == "40/room"; }));
+    ASSERT_TRUE(probe.wait_socket_closed(40s));
+    EXPECT_EQ(probe.with([&] { return probe.sockets_closed; }), std::vector<std::string>{"/room"});
+    EXPECT_NE(c.socket("/room"), room);
+    EXPECT_EQ(peer.count("close"), 0u);
+    c.sync_close();
+}
+
+// Closing a connected namespace sends its disconnect packet; a server that
+// never answers does not keep the socket: it goes after its deadline.
+TEST(RawPeer, ClosedNamespaceGoesWithoutTheServersAnswer)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"text\":\"40\"},{\"delay\":200},{\"text\":\"40/room,\"}]}");
+    sio::client c(peer.url());
+    Probe probe;
+    probe.attach(c);
+    auto room = c.socket("/room");
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(probe.wait_open("/room"));
+    room->close();
+    ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == "41/room"; }));
+    ASSERT_TRUE(probe.wait_socket_closed());
+    EXPECT_EQ(probe.with([&] { return probe.sockets_closed; }), std::vector<std::string>{"/room"});
+    EXPECT_NE(c.socket("/room"), room);
+    EXPECT_EQ(peer.count("close"), 0u);
+    c.sync_close();
+}
+
+// The first delay and the maximum follow each other: a delay above the
+// maximum raises it, a maximum below the delay lowers it.
+TEST(Reconnection, DelayAndMaximumFollowEachOther)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sio::client&)> set;
+        unsigned first_delay;
+    };
+    const Case cases[] = {
+        {"delay above the maximum", [](sio::client& c) { c.set_reconnect_delay(30000); }, 30000},
+        {"maximum below the delay", [](sio::client& c) { c.set_reconnect_delay_max(1000); }, 1000},
+        {"delay, then a lower maximum",
+         [](sio::client& c) {
+             c.set_reconnect_delay(30000);
+             c.set_reconnect_delay_max(2000);
+         },
+         2000},
+    };
+    for (const auto& k : cases) {
+        Probe probe;
+        sio::client c("http://127.0.0.1:" + std::to_string(free_port()));
+        probe.attach(c);
+        k.set(c);
+        c.connect(std::map<std::string, std::string>{});
+        ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return !probe.reconnects.empty(); }); }))
+            << k.name;
+        EXPECT_EQ(probe.with([&] { return probe.reconnects[0]; }), (std::pair<unsigned, unsigned>{0, k.first_delay}))
+            << k.name;
+        c.sync_close();
+    }
+}
+
 TEST(Reconnection, StopsAfterTheAllowedAttemptsThenFails)
 {
     Probe probe;
@@ -393,33 +546,45 @@ TEST(Reconnection, CloseFromTheReconnectListenerEndsTheAttempts)
 
 class Tls : public testing::Test {
 protected:
+#ifndef _WIN32
+    // The trust store the client uses natively: the test CA only. Under
+    // Wine the test driver has added the CA to the system's trusted roots.
     void SetUp() override
     {
-        // The trust store the client uses: the test CA only.
         setenv("SSL_CERT_FILE", certs.file("ca.pem").c_str(), 1);
         unsetenv("SSL_CERT_DIR");
     }
     void TearDown() override { unsetenv("SSL_CERT_FILE"); }
+#endif
     rig::Certs certs;
 };
 
-TEST_F(Tls, ConnectsToATrustedServerByName)
+// The server name goes out for a host name only: an IP literal sends none.
+TEST_F(Tls, ConnectsToATrustedServer)
 {
-    NodeRig server("sio", "{\"version\":2,\"tls\":" + certs.tls_options("server") + "}");
-    Probe probe;
-    Inbox inbox;
-    sio::client c(server.url("https", "localhost"));
-    probe.attach(c);
-    inbox.bind(c.socket(), "pushMessageReturn");
-    c.connect(std::map<std::string, std::string>{{"utoken", "t"}});
-    ASSERT_TRUE(probe.wait_open("/"));
-    Event tls;
-    ASSERT_TRUE(server.wait_for("tls_connection", &tls));
-    EXPECT_EQ(tls.str("servername"), "localhost");
-    EXPECT_EQ(tls.str("protocol"), "TLSv1.3");
-    server.command(R"({"cmd":"push","args":["over tls"]})");
-    EXPECT_TRUE(inbox.wait("pushMessageReturn"));
-    c.sync_close();
+    struct Case {
+        const char* host;
+        const char* servername;
+        int version;
+    };
+    for (const Case& k : {Case{"localhost", "localhost", 2}, Case{"127.0.0.1", "", 2}, Case{"localhost", "localhost", 4}}) {
+        NodeRig server("sio", "{\"version\":" + std::to_string(k.version) + ",\"tls\":" +
+                                  certs.tls_options("server") + "}");
+        Probe probe;
+        Inbox inbox;
+        sio::client c(server.url("https", k.host));
+        probe.attach(c);
+        inbox.bind(c.socket(), "pushMessageReturn");
+        c.connect(std::map<std::string, std::string>{{"utoken", "t"}});
+        ASSERT_TRUE(probe.wait_open("/")) << k.host;
+        Event tls;
+        ASSERT_TRUE(server.wait_for("tls_connection", &tls)) << k.host;
+        EXPECT_EQ(tls.str("servername"), k.servername) << tls.line;
+        EXPECT_EQ(tls.str("protocol"), "TLSv1.3");
+        server.command(R"({"cmd":"push","args":["over tls"]})");
+        EXPECT_TRUE(inbox.wait("pushMessageReturn")) << k.host;
+        c.sync_close();
+    }
 }
 
 struct RefusedPeer {

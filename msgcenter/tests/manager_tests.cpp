@@ -2,7 +2,6 @@
 // lookup over HTTP, and pushes from real socket.io servers on loopback
 // reaching the host's observers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "platform.h"
 #include "rig.h"
 #include "siomanager.h"
+#include "utf8.h"
 #include "vr365.h"
 #include "vrcloudcomm.h"
 
@@ -28,6 +28,9 @@ public:
         : m_name(std::move(name)), m_order(order), m_order_mutex(order_mutex)
     {
     }
+    // A test that stops early leaves no observer behind for the next one.
+    ~Recorder() { vrMsgRemoveObserver(this); }
+
     void OnMessage(int type, const wchar_t* text) override
     {
         {
@@ -62,9 +65,11 @@ CString wide(const std::string& s)
     return CString(std::wstring(s.begin(), s.end()));
 }
 
+// UTF-8, whatever the system's code page, so that the log lines compare
+// with the texts here on both systems.
 std::string narrow(const std::wstring& w)
 {
-    return vrplatform::ToMultiByte(w);
+    return vrcloud::narrow_utf8(w.c_str());
 }
 
 // The query keys in the order they reached the server, after "t".
@@ -97,8 +102,14 @@ class Manager : public testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        // The local application-data folder of the tests' Wine prefix.
+        data = narrow(vrplatform::LocalAppDataFolder());
+        rig::remove_tree(data + "/Pellwick");
+#else
         data = rig::make_temp_dir();
         setenv("XDG_DATA_HOME", data.c_str(), 1);
+#endif
         program_dir = fs::path(narrow(vrplatform::ModuleFileName())).parent_path();
         fs::remove(program_dir / "server.ini");
         vr365SetLogSink([this](int level, const std::wstring& text) {
@@ -112,7 +123,11 @@ protected:
     {
         vr365SetLogSink(nullptr);
         fs::remove(program_dir / "server.ini");
+#ifdef _WIN32
+        rig::remove_tree(data + "/Pellwick");
+#else
         rig::remove_tree(data);
+#endif
     }
 
     void set_link(const std::string& url)
@@ -153,6 +168,14 @@ protected:
         for (const auto& [level, text] : log)
             if (text.find(needle) != std::string::npos) return level;
         return -1;
+    }
+
+    std::string log_text()
+    {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        std::string all;
+        for (const auto& [level, text] : log) all += std::to_string(level) + " " + text + "\n";
+        return all;
     }
 
     size_t log_count(const std::string& needle)
@@ -203,16 +226,19 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
         EXPECT_EQ(query_value(connection, "uuid").size(), 23u);
         ASSERT_TRUE(wait_logged("socket.io connect success，session id: "));
 
-        // Type 7 and "abc"; then a type above 2^32 whose low bits are 7.
+        // Type 7 and "abc"; then a type above 2^32 whose low bits are 7;
+        // then type 3 and a text beyond ASCII and beyond 16 bits.
         server.command(R"({"cmd":"push","args":["CAcSA2FiYw=="]})");
         server.command(R"({"cmd":"push","args":["CIeAgIAQEgNhYmM="]})");
-        ASSERT_TRUE(a.wait_count(4));
+        server.command(R"({"cmd":"push","args":["CAMSE1TDvHIgwrcg6aG555uuIPCfmIA="]})");
+        ASSERT_TRUE(a.wait_count(6));
+        const std::wstring wide_text = L"T\u00fcr \u00b7 \u9879\u76ee \U0001F600";
         EXPECT_EQ(a.received(), (std::vector<std::pair<int, std::wstring>>{
-                                    {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {7, L"abc"}}));
-        EXPECT_EQ(b.received().size(), 2u);
+                                    {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {3, wide_text}, {3, wide_text}}));
+        EXPECT_EQ(b.received().size(), 3u);
         {
             std::lock_guard<std::mutex> lock(order_mutex);
-            EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "a", "b", "a"}));
+            EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "a", "b", "a", "a", "b", "a"}));
         }
         EXPECT_TRUE(logged("recv msg :abc"));
 
@@ -222,9 +248,9 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
         vrMsgRemoveObserver(&b);
         // type 2, message "ok"
         server.command(R"({"cmd":"push","args":["CAISAm9r"]})");
-        ASSERT_TRUE(a.wait_count(6));
+        ASSERT_TRUE(a.wait_count(8));
         EXPECT_EQ(a.received().back(), (std::pair<int, std::wstring>{2, L"ok"}));
-        EXPECT_EQ(b.received().size(), 2u);
+        EXPECT_EQ(b.received().size(), 3u);
         EXPECT_EQ(log_count("push message dropped"), 5u);
 
         manager.CloseConn();
@@ -233,7 +259,7 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
         manager.CloseConn();
     }
     vrMsgRemoveObserver(&a);
-    EXPECT_EQ(a.received().size(), 6u);
+    EXPECT_EQ(a.received().size(), 8u);
     // The token is never written to the log.
     std::lock_guard<std::mutex> lock(log_mutex);
     for (const auto& [level, text] : log) {
@@ -244,6 +270,36 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
 
 INSTANTIATE_TEST_SUITE_P(SocketIo, ManagerWithServer, testing::Values(2, 4),
                          [](const auto& info) { return "v" + std::to_string(info.param); });
+
+// The same over TLS, from a certificate the system trusts.
+TEST_P(ManagerWithServer, DeliversOverTls)
+{
+    rig::Certs certs;
+#ifndef _WIN32
+    setenv("SSL_CERT_FILE", certs.file("ca.pem").c_str(), 1);
+#endif
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + ",\"tls\":" +
+                              certs.tls_options("server") + "}");
+    set_link(server.url("https", "localhost"));
+    Recorder a("a");
+    vrMsgSetObserver(&a);
+    {
+        CSioManager manager;
+        manager.SetSioParam(L"u", L"t", L"");
+        manager.BindEvnet();
+        manager.ConnSioServer();
+        ASSERT_TRUE(server.wait_for("tls_connection"));
+        ASSERT_TRUE(server.wait_for("connection"));
+        server.command(R"({"cmd":"push","args":["CAISAm9r"]})");
+        EXPECT_TRUE(a.wait_count(1));
+        manager.CloseConn();
+    }
+    vrMsgRemoveObserver(&a);
+#ifndef _WIN32
+    unsetenv("SSL_CERT_FILE");
+#endif
+    EXPECT_EQ(a.received(), (std::vector<std::pair<int, std::wstring>>{{2, L"ok"}}));
+}
 
 TEST_F(Manager, PrivateModeSendsTheServerOfTheLatestLookup)
 {
@@ -295,7 +351,8 @@ TEST_F(Manager, FailedLookupsAreReportedAndTheConnectionStillMade)
 
     manager.BindEvnet();
     manager.ConnSioServer();  // the lookup answers 500
-    EXPECT_EQ(log_level_of("GetSocketIoAddr failed. params:,  errorCode: 500, message:HTTP status 500"), 3);
+    EXPECT_EQ(log_level_of("GetSocketIoAddr failed. params:,  errorCode: 500, message:HTTP status 500"), 3)
+        << log_text();
     Event connection;
     ASSERT_TRUE(server.wait_for("connection", &connection));
     EXPECT_EQ(query_value(connection, "socketIp"), "<absent>");

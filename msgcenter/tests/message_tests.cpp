@@ -23,9 +23,9 @@ TEST(MessageValues, GettersOnTheWrongKindAnswerNeutralValues)
     EXPECT_EQ(null_message::create()->get_flag(), message::flag_null);
 }
 
-// A caller that fills the neutral list of one value must not see it emptied
-// by another value's getter, nor let another value see its items.
-TEST(MessageValues, NeutralContainersAreNotShared)
+// A caller that fills a neutral list or map keeps it: a later call, on the
+// same value or another, neither empties it nor sees its items.
+TEST(MessageValues, NeutralContainersAreSafeToHold)
 {
     auto a = string_message::create("a");
     auto b = int_message::create(1);
@@ -34,27 +34,35 @@ TEST(MessageValues, NeutralContainersAreNotShared)
     auto& map_a = a->get_map();
     map_a["k"] = null_message::create();
 
+    EXPECT_TRUE(a->get_vector().empty());
+    EXPECT_TRUE(a->get_map().empty());
     EXPECT_TRUE(b->get_vector().empty());
     EXPECT_TRUE(b->get_map().empty());
-    EXPECT_TRUE(std::as_const(*b).get_vector().empty());
-    EXPECT_EQ(list_a.size(), 1u);
+    EXPECT_TRUE(std::as_const(*a).get_vector().empty());
+    EXPECT_TRUE(std::as_const(*a).get_map().empty());
+    ASSERT_EQ(list_a.size(), 1u);
+    EXPECT_EQ(list_a[0]->get_int(), 7);
     EXPECT_EQ(map_a.size(), 1u);
     EXPECT_EQ(b->get_string(), "");
 }
 
-// Run under ThreadSanitizer: neutral getters on separate values from
-// several threads must not race.
+// Run under ThreadSanitizer: several threads asking one value for its
+// neutral containers must not race, and each keeps what it wrote.
 TEST(MessageValues, NeutralGettersAreSafeAcrossThreads)
 {
+    auto shared = bool_message::create(true);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([] {
-            auto v = bool_message::create(true);
+        threads.emplace_back([shared] {
             for (int i = 0; i < 2000; ++i) {
-                v->get_vector().push_back(nullptr);
-                v->get_map()["x"] = nullptr;
-                ASSERT_TRUE(v->get_string().empty());
-                ASSERT_TRUE(std::as_const(*v).get_vector().empty());
+                auto& list = shared->get_vector();
+                auto& map = shared->get_map();
+                list.push_back(nullptr);
+                map["x"] = nullptr;
+                ASSERT_TRUE(shared->get_string().empty());
+                ASSERT_TRUE(std::as_const(*shared).get_vector().empty());
+                ASSERT_EQ(list.size(), 1u);
+                ASSERT_EQ(map.size(), 1u);
             }
         });
     }

@@ -1,12 +1,7 @@
 #include "rig.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,35 +25,13 @@ std::string Event::str(const char* member) const
 }
 
 NodeRig::NodeRig(const std::string& mode, const std::string& options_json)
+    : m_channel(start_peer(mode, options_json))
 {
-    // A peer that died must fail the test, not end the test program.
-    signal(SIGPIPE, SIG_IGN);
-    const std::string servers = MSGCENTER_SERVERS_DIR;
-    if (!std::filesystem::exists(servers + "/node_modules"))
-        throw std::runtime_error("the test servers' packages are missing: run `./run deps` (npm ci in " +
-                                 servers + ")");
-    int in_pipe[2];
-    int out_pipe[2];
-    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    const std::string script = servers + "/rig.js";
-    m_pid = fork();
-    if (m_pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        if (chdir(servers.c_str()) != 0) _exit(127);
-        execl(MSGCENTER_NODE, MSGCENTER_NODE, script.c_str(), mode.c_str(), options_json.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    m_stdin = in_pipe[1];
-    m_stdout = out_pipe[0];
     m_reader = std::thread([this] { read_loop(); });
     Event listening;
     if (!wait_for("listening", &listening, 30s)) {
-        this->~NodeRig();
+        m_channel->finish();
+        m_reader.join();
         throw std::runtime_error("the test server did not start");
     }
     m_port = (*listening.json)["port"].GetInt();
@@ -66,23 +39,8 @@ NodeRig::NodeRig(const std::string& mode, const std::string& options_json)
 
 NodeRig::~NodeRig()
 {
-    if (m_pid <= 0) return;
-    // Closing its input ends the peer; it is killed if it does not go.
-    close(m_stdin);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-            gone = true;
-        else
-            usleep(50 * 1000);
-    }
-    if (!gone) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    m_pid = -1;
+    m_channel->finish();
     if (m_reader.joinable()) m_reader.join();
-    close(m_stdout);
 }
 
 std::string NodeRig::url(const char* scheme, const char* host) const
@@ -92,15 +50,7 @@ std::string NodeRig::url(const char* scheme, const char* host) const
 
 void NodeRig::command(const std::string& json_line)
 {
-    std::string line = json_line + "\n";
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = write(m_stdin, p, left);
-        if (n <= 0) throw std::runtime_error("the test server is gone");
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    m_channel->write(json_line + "\n");
 }
 
 void NodeRig::read_loop()
@@ -108,9 +58,9 @@ void NodeRig::read_loop()
     std::string pending;
     char buffer[4096];
     for (;;) {
-        ssize_t n = read(m_stdout, buffer, sizeof buffer);
-        if (n <= 0) break;
-        pending.append(buffer, static_cast<size_t>(n));
+        size_t n = m_channel->read(buffer, sizeof buffer);
+        if (n == 0) break;
+        pending.append(buffer, n);
         size_t nl;
         while ((nl = pending.find('\n')) != std::string::npos) {
             Event e;
@@ -161,6 +111,18 @@ std::vector<Event> NodeRig::events(const std::string& name)
     return out;
 }
 
+void write_all(const std::string& bytes, const std::function<long(const char*, size_t)>& send)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        long n = send(p, left);
+        if (n <= 0) throw std::runtime_error("the test server is gone");
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
 std::string json_quote(const std::string& text)
 {
     rapidjson::StringBuffer buffer;
@@ -177,28 +139,15 @@ std::string read_file(const std::string& path)
     return ss.str();
 }
 
-std::string make_temp_dir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "msgcenter-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 void remove_tree(const std::string& path)
 {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
 }
 
-Certs::Certs() : dir(make_temp_dir())
-{
-    const std::string command = std::string("timeout 60 ") + MSGCENTER_CERT_SCRIPT + " " + dir;
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("making the test certificates failed");
-}
-
 Certs::~Certs()
 {
-    remove_tree(dir);
+    if (owned) remove_tree(dir);
 }
 
 std::string Certs::tls_options(const std::string& leaf, const std::string& extra) const

@@ -1,5 +1,7 @@
 // Starts and stops the loopback peers (tests/servers/rig.js) and makes the
-// TLS material of a test.
+// TLS material of a test. A native test starts the peer itself; a Windows
+// test under Wine asks the broker that the test driver started for it
+// (servers/broker.js, peers.sh).
 #pragma once
 
 #include <chrono>
@@ -47,12 +49,23 @@ public:
     std::vector<Event> events(const std::string& name);
     size_t count(const std::string& name) { return events(name).size(); }
 
+    // The peer's input and output: a pipe pair to a child process natively,
+    // a loopback connection to the broker under Wine (rig_posix.cpp,
+    // rig_win.cpp).
+    class Channel {
+    public:
+        virtual ~Channel() = default;
+        virtual void write(const std::string& bytes) = 0;
+        // Bytes read into `buffer`; 0 at the end.
+        virtual size_t read(char* buffer, size_t size) = 0;
+        // Ends the peer's input, which ends the peer, and waits for it.
+        virtual void finish() = 0;
+    };
+
 private:
     void read_loop();
 
-    int m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
+    std::unique_ptr<Channel> m_channel;
     int m_port = 0;
     std::thread m_reader;
     std::mutex m_mutex;
@@ -61,11 +74,21 @@ private:
     bool m_eof = false;
 };
 
-// The TLS material of one test, in a fresh folder.
+// Sends all of `bytes` through `send`, which answers how many it took (0
+// or less when the peer is gone).
+void write_all(const std::string& bytes, const std::function<long(const char*, size_t)>& send);
+
+// The peer of MODE with its options, started on this system's way.
+std::unique_ptr<NodeRig::Channel> start_peer(const std::string& mode, const std::string& options_json);
+
+// The TLS material of a test: natively made afresh in a folder of its own;
+// under Wine the material the driver made, whose CA it added to the
+// prefix's trusted roots.
 struct Certs {
     Certs();
     ~Certs();
     std::string dir;
+    bool owned = true;
     std::string file(const std::string& name) const { return dir + "/" + name; }
     // {"key": ..., "cert": ...} of a leaf, for the peer's options.
     std::string tls_options(const std::string& leaf, const std::string& extra = "") const;

@@ -1,5 +1,5 @@
 // The program's page host: the wizard, maintenance and privacy pages.
-#include "../ui/pages.h"
+#include "ui/pages/page_host.h"
 
 CPageHost& PageHost()
 {

@@ -1,5 +1,7 @@
 #include "classlib.h"
 
+#include <shlwapi.h>
+
 #include <vector>
 
 namespace classlib {
@@ -398,6 +400,16 @@ CWinApp::CWinApp()
 CWinApp::~CWinApp()
 {
     if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    if (m_dwRestartManagerSupportFlags & 1) {
+        // The arguments, without the program path in front of them.
+        std::wstring arguments = PathGetArgsW(GetCommandLineW());
+        RegisterApplicationRestart(arguments.empty() ? nullptr : arguments.c_str(), 0);
+    }
+    return TRUE;
 }
 
 CWinApp* AfxGetApp()

@@ -145,9 +145,14 @@ class CWinApp {
 public:
     CWinApp();
     virtual ~CWinApp();
-    virtual BOOL InitInstance() { return TRUE; }
+    // The base start-up: registers the program with the restart manager
+    // when m_dwRestartManagerSupportFlags asks for it.
+    virtual BOOL InitInstance();
     virtual int ExitInstance() { return m_nExitCode; }
     CWnd* m_pMainWnd = nullptr;
+    // 1: after a restart of Windows for an update, start the program again
+    // with the arguments it had.
+    DWORD m_dwRestartManagerSupportFlags = 0;
     // Exit code of the process, returned by the base ExitInstance.
     int m_nExitCode = 0;
 };

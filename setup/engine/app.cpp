@@ -55,12 +55,19 @@ bool CVorlInstallerApp::WaitForRunningProduct()
 
 BOOL CVorlInstallerApp::InitInstance()
 {
+    // The road is chosen from the command line only after the start-up
+    // checks, but whether anybody is there to answer their prompts must be
+    // known before the first one.
+    ParseCommandLine(GetCommandLineW(), m_commandLine);
+    SetUnattended(SilentRoad(m_commandLine));
+
     // System libraries come from the system folder only, never from the
     // folder the setup was started from.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     INITCOMMONCONTROLSEX controls{sizeof controls, 255};
     InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
 
     SetupState.savedResourceHandle = classlib::AfxGetResourceHandle();
     SetupState.resourceModule = LoadResourceLibrary();
@@ -147,24 +154,11 @@ BOOL CVorlInstallerApp::InitInstance()
         return FALSE;
     }
 
-    ParseCommandLine(GetCommandLineW(), m_commandLine);
-    auto quiet = m_commandLine.find(L"quiet");
-    bool silent = !m_commandLine.empty() && (quiet == m_commandLine.end() || quiet->second != L"0");
-    if (silent) {
+    if (SilentRoad(m_commandLine)) {
         auto uninstall = m_commandLine.find(L"Uninstall");
         if (uninstall != m_commandLine.end() && uninstall->second == L"1") {
-            bool ok = true;
             SetStepFailure(L"");
-            if (auto dir = m_commandLine.find(L"TARGETDIR"); dir != m_commandLine.end()) {
-                std::wstring folder = StripQuotesAndBackslashes(dir->second);
-                if (CheckTargetPath(folder) != 0) {
-                    SetStepFailure(L"TARGETDIR " + folder +
-                                   L" is not a folder the product can be installed in");
-                    ok = false;
-                } else {
-                    SetupState.targetDir = folder;
-                }
-            }
+            bool ok = TakeTargetDirArgument(m_commandLine);
             ok = ok && UninstallProduct();
             WriteSetupLog(ok ? L"silent uninstall: the uninstaller was started from " + SetupState.targetDir
                              : L"silent uninstall failed: " + StepFailure());

@@ -16,6 +16,7 @@ enum SetupExitCode {
 
 class CVorlInstallerApp : public classlib::CWinApp {
 public:
+    CVorlInstallerApp() { m_dwRestartManagerSupportFlags = 1; }
     BOOL InitInstance() override;
     int ExitInstance() override;
     static bool TerminateProcessById(DWORD pid) { return ::TerminateProcessById(pid); }

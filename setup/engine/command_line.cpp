@@ -55,3 +55,9 @@ std::wstring StripQuotesAndBackslashes(std::wstring value)
     while (!value.empty() && value.back() == L'\\') value.pop_back();
     return value;
 }
+
+bool SilentRoad(const CommandLineMap& map)
+{
+    auto quiet = map.find(L"quiet");
+    return !map.empty() && (quiet == map.end() || quiet->second != L"0");
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "setup_ini.h"
 #include "setup_state.h"
 
 // ---- worker and page messages ----
@@ -30,6 +31,11 @@ int ShowPrompt(int kind, const std::wstring& text);
 int PromptFromWorker(int kind, const std::wstring& text, HWND page);
 // The running-product question: 0 Cancel, 1 Force closed, 2 Retry, -1 not shown.
 int ShowRetryPrompt(const std::wstring& text);
+// A silent run shows no prompt: nobody would answer it. The prompt functions
+// hand their text to UnattendedAnswer instead, which logs it and answers.
+void SetUnattended(bool unattended);
+bool Unattended();
+int UnattendedAnswer(int kind, const std::wstring& text, bool retry, int* outcome);
 
 // ---- why the last step failed, for the log of a silent run ----
 void SetStepFailure(const std::wstring& reason);
@@ -81,9 +87,14 @@ bool GetCommonProgramsFolder(std::wstring& out);
 bool GetCommonFilesFolder(std::wstring& out);
 std::wstring Get3DMouseConfigDir();
 bool Install3DMouseConfig();
+// The longest install folder the program takes, on every road: the longest
+// name the install composes below it (the 3D mouse settings file, 58
+// characters) must still fit a path of kPathChars.
+constexpr size_t kMaxTargetDirChars = 200;
 // A folder the user typed or passed: absolute, on a drive, no invalid
 // characters, short enough for the program's buffers. 0 when it is fine,
 // else the text id of the complaint (2027 or 2028).
+// A path naming a file, or with a file on its way, is no folder (2027).
 int CheckTargetPath(const std::wstring& path);
 
 // ---- uninstall entry, shortcuts, install.log ----
@@ -109,6 +120,10 @@ int RollbackInstall();
 int RunPackageProgram(const std::wstring& path, HWND page, HWND promptWindow);
 int RunPrerequisite(const std::wstring& path, HWND page);
 int RunWithProperties(const std::wstring& program, HWND page);
+// Text 2005 naming a program or package file that is not there.
+std::wstring FileMissingText(const std::wstring& path);
+// The file is there and can be read; else false after a prompt that says which.
+bool CheckReadableFile(const std::wstring& path);
 // The command line of the property runner, or empty when a value is refused.
 std::wstring BuildPropertyCommandLine(const std::wstring& program);
 int InstallMsi(const std::wstring& path, HWND page);
@@ -125,12 +140,23 @@ public:
 // The worker's run on the calling thread (what WM_INSTALL_START starts).
 void RunInstallWorker(HWND page);
 std::wstring PackageItemPath(const std::wstring& item, const std::wstring& setupFolder);
+// The module files of the interface package (the options page's showFlag 4):
+// the package counts as installed when one of them is in the install folder,
+// and a modify run that deselects it deletes them.
+inline constexpr const wchar_t* kInterfaceModuleFiles[] = {
+    L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
+    L"VrTzStruct.vrx", L"VrAecBase.dll", L"VrAecObj.dll", L"VrAecUtil.dll", L"VrAecRes.dll"};
 
 // ---- command line ----
 using CommandLineMap = std::map<std::wstring, std::wstring>;
 void ParseCommandLine(std::wstring text, CommandLineMap& map);
 void SplitCommandLine(std::wstring text, wchar_t separator, std::vector<std::wstring>& list);
 std::wstring StripQuotesAndBackslashes(std::wstring value);
+// Pairs were given and "quiet" is not "0": the silent install or uninstall.
+bool SilentRoad(const CommandLineMap& map);
+// The silent roads' TARGETDIR: refused with its prompt (false) when it cannot
+// be the install folder, else it becomes SetupState.targetDir.
+bool TakeTargetDirArgument(const CommandLineMap& commandLine);
 
 // ---- web client, signing, advertising request ----
 std::wstring Md5Hex(const std::wstring& text, bool fromFile);

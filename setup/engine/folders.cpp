@@ -7,12 +7,8 @@ int CheckDiskSpace(const std::wstring& folder, HWND page)
 {
     ULARGE_INTEGER available{}, total{}, free{};
     if (!GetDiskFreeSpaceExW(folder.c_str(), &available, &total, &free)) {
-        // The folder may not exist yet: ask for the volume that will hold it.
-        std::wstring root = folder.size() >= 3 ? folder.substr(0, 3) : folder;
-        if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free)) {
-            PromptFromWorker(PROMPT_OK_ONLY, Text(2002, texts::k2002), page);
-            return 0;
-        }
+        PromptFromWorker(PROMPT_OK_ONLY, Text(2002, texts::k2002), page);
+        return 0;
     }
     if (available.QuadPart >= 524288000ULL) return 1;
     PromptFromWorker(PROMPT_OK_ONLY, Text(2001, texts::k2001), page);
@@ -125,13 +121,33 @@ bool Install3DMouseConfig()
 
 int CheckTargetPath(const std::wstring& path)
 {
-    // Room for the longest name appended below the folder by the install.
-    if (path.size() < 3 || path.size() > 200) return 2027;
+    if (path.size() < 3 || path.size() > kMaxTargetDirChars) return 2027;
     if (!IsCharAlphaW(path[0]) || path[1] != L':' || path[2] != L'\\') return 2027;
     for (size_t i = 0; i < path.size(); ++i) {
         wchar_t c = path[i];
         if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && i != 1)) return 2028;
     }
     if (path.find(L"\\\\") != std::wstring::npos) return 2027;
+    // A file where the folder or one of its parents has to be: every copy
+    // into the folder would fail, and nothing could be installed there.
+    for (size_t end = 3; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != L'\\') continue;
+        DWORD attributes = GetFileAttributesW(path.substr(0, end).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 2027;
+    }
     return 0;
+}
+
+bool TakeTargetDirArgument(const CommandLineMap& commandLine)
+{
+    auto it = commandLine.find(L"TARGETDIR");
+    if (it == commandLine.end()) return true;
+    std::wstring folder = StripQuotesAndBackslashes(it->second);
+    if (int complaint = CheckTargetPath(folder)) {
+        SetStepFailure(L"TARGETDIR " + folder + L" is not a folder the product can be installed in");
+        ShowPrompt(PROMPT_OK_ONLY, complaint == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+        return false;
+    }
+    SetupState.targetDir = folder;
+    return true;
 }

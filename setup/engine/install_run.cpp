@@ -5,11 +5,8 @@
 
 namespace {
 
-// Module files of optional packages, removed when such a package is
-// deselected in a modify run.
-const wchar_t* const kAecInterfaceFiles[] = {
-    L"VrTzLoader.vrx", L"VrTzArch.vrx",  L"VrTzElec.vrx", L"VrTzHvac.vrx",  L"VrTzPlumb.vrx",
-    L"VrTzStruct.vrx", L"VrAecBase.dll", L"VrAecObj.dll", L"VrAecUtil.dll", L"VrAecRes.dll"};
+// Module files of the other optional packages, removed when such a package
+// is deselected in a modify run.
 const wchar_t* const kIfcBetaFiles[] = {
     L"VrTzLoader.vrx",    L"VrAecBase.dll",       L"VrAecObj.dll",    L"VrAecUtil.dll",   L"VrIfcImport.vrx",
     L"VrIfcImportUi.vrx", L"VrIfcCore.dll",       L"VrIfcGeom.dll",   L"VrIfcSchema.dll", L"VrStepCore.dll",
@@ -33,11 +30,38 @@ void RemoveDeselectedPackage(const SetupPackage& package)
 {
     if (!package.state) return;
     if (package.name == L"\x5929\x6B63\x63A5\x53E3")
-        DeleteListed(SetupState.targetDir + L"\\", kAecInterfaceFiles);
+        DeleteListed(SetupState.targetDir + L"\\", kInterfaceModuleFiles);
     else if (package.name == L"IFC Beta")
         DeleteListed(SetupState.targetDir + L"\\", kIfcBetaFiles);
     else if (package.showFlag == 1)
         DeleteListed(SetupState.targetDir + L"\\express\\BIM\\", kBimFiles);
+}
+
+// The items of a package's list, split at ";" from the front: a list that
+// begins with ";" is one item, and an empty rest ends the list.
+std::vector<std::wstring> PackageItemNames(std::wstring rest)
+{
+    std::vector<std::wstring> items;
+    for (;;) {
+        size_t p = rest.find(L';');
+        if (p == std::wstring::npos || p < 1) {
+            items.push_back(rest);
+            return items;
+        }
+        items.push_back(rest.substr(0, p));
+        rest = rest.substr(p + 1);
+        if (rest.empty()) return items;
+    }
+}
+
+bool IsProgramItem(const std::wstring& item)
+{
+    return item.size() >= 4 && item.compare(item.size() - 4, 4, L".exe") == 0;
+}
+
+const wchar_t* TelbrookName()
+{
+    return SetupState.wow64 != 0 ? L"Telbrook_x64.exe" : L"Telbrook.exe";
 }
 
 struct Run {
@@ -81,12 +105,8 @@ struct Run {
 
     bool PackageItems(const SetupPackage& package) const
     {
-        std::wstring rest = package.package;
-        for (;;) {
-            size_t p = rest.find(L';');
-            bool last = p == std::wstring::npos || p < 1;
-            std::wstring item = last ? rest : rest.substr(0, p);
-            if (item.size() >= 4 && item.compare(item.size() - 4, 4, L".exe") == 0) {
+        for (const std::wstring& item : PackageItemNames(package.package)) {
+            if (IsProgramItem(item)) {
                 if (!PackageProgram(item)) return false;
             } else if (item.find(L"AutoGantry") == std::wstring::npos) {
                 InstallMsi(setup + L"\\Msi\\" + item, page);
@@ -104,29 +124,41 @@ struct Run {
                     Format(L"OFFICEBITVER=%d NETVER=%ls", SetupState.officeIs64, netVer.c_str());
                 InstallMsiWithProperties(setup + L"\\Msi\\" + name, properties, page);
             }
-            if (last) return true;
-            rest = rest.substr(p + 1);
-            if (rest.empty()) return true;
         }
+        return true;
     }
 
-    void CopySetupFiles() const
+    // A folder that cannot be made fails its step: the copies into it would
+    // fail without a word, and the registrations would find nothing to do.
+    bool FailFolder(const std::wstring& folder) const
+    {
+        SetStepFailure(L"the folder " + folder + L" cannot be created");
+        return Fail(folder);
+    }
+
+    bool CopySetupFiles() const
     {
         std::wstring source = ModuleFolder();
         const std::wstring& dir = SetupState.targetDir;
+        if (!IsDirectory(dir)) CreateDirectoryTree(dir + L"\\");
+        if (!IsDirectory(dir)) return FailFolder(dir);
         CopyFileW((source + L"\\Setup.exe").c_str(), (dir + L"\\Setup.exe").c_str(), FALSE);
         CopyFileW((source + L"\\Tamberlin.dll").c_str(), (dir + L"\\Tamberlin.dll").c_str(), FALSE);
         CopyFileW((source + L"\\VUninstall.exe").c_str(), (dir + L"\\VUninstall").c_str(), FALSE);
         CopyFileW((source + L"\\Setup.ini").c_str(), (dir + L"\\Setup.ini").c_str(), FALSE);
+        return true;
     }
 
-    std::wstring CommonFolder() const
+    // The maker's folder below the common files, with its separator.
+    bool CommonFolder(std::wstring& folder) const
     {
         std::wstring common;
         GetCommonFilesFolder(common);
-        std::wstring folder = common + L"\\" + SetupState.companyName + L"\\";
-        CreateDirectoryTree(folder);
-        return folder;
+        std::wstring maker = common + L"\\" + SetupState.companyName;
+        CreateDirectoryTree(maker + L"\\");
+        if (!IsDirectory(maker)) return FailFolder(maker);
+        folder = maker + L"\\";
+        return true;
     }
 
     bool RegisterComponent(const std::wstring& common, const wchar_t* name) const
@@ -138,9 +170,11 @@ struct Run {
 
     bool Telbrook() const
     {
-        const wchar_t* name = SetupState.wow64 != 0 ? L"Telbrook_x64.exe" : L"Telbrook.exe";
+        const wchar_t* name = TelbrookName();
         SetStepFailure(L"");
-        return RunWithProperties(setup + L"\\files\\" + name, nullptr) ? true : Fail(name);
+        // The page owns the runner's missing-file prompt, as it owns every
+        // other prompt of the run.
+        return RunWithProperties(setup + L"\\files\\" + name, page) ? true : Fail(name);
     }
 };
 
@@ -191,7 +225,7 @@ void RunInstallWorker(HWND page)
         InterlockedExchange(&SetupState.installPhase, 3);
         InterlockedExchange(&SetupState.installPhase, 4);
         PostMessageW(page, WM_INSTALL_STEP_BEGIN, 0, 0);
-        run.CopySetupFiles();
+        if (!run.CopySetupFiles()) return;
         std::wstring ini = SetupState.targetDir + L"\\Setup.ini";
         if (FileExists(ini)) {
             for (int i = 0; i < SetupState.packageCount; ++i)
@@ -202,7 +236,8 @@ void RunInstallWorker(HWND page)
                 WritePrivateProfileStringW(L"SETUP", L"CLASSIC", SetupState.classic ? L"1" : L"0",
                                            ini.c_str());
         }
-        std::wstring common = run.CommonFolder();
+        std::wstring common;
+        if (!run.CommonFolder(common)) return;
         if (!run.RegisterComponent(common, L"Brenish.dll") || !run.RegisterComponent(common, L"Sorrel.dll"))
             return;
         if (!CheckDependsDll()) {
@@ -244,23 +279,31 @@ void CInstallThread::OnStartInstall(WPARAM, LPARAM lParam)
 int SilentInstallRun(const CommandLineMap& commandLine)
 {
     Run run{nullptr, true, {}};
-    if (auto it = commandLine.find(L"TARGETDIR"); it != commandLine.end()) {
-        std::wstring dir = StripQuotesAndBackslashes(it->second);
-        if (int complaint = CheckTargetPath(dir)) {
-            SetStepFailure(L"TARGETDIR " + dir + L" is not a folder the product can be installed in");
-            ShowPrompt(PROMPT_OK_ONLY,
-                       complaint == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
-            return 0;
-        }
-        SetupState.targetDir = dir;
-    }
+    if (!TakeTargetDirArgument(commandLine)) return 0;
     if (auto it = commandLine.find(L"NUM"); it != commandLine.end())
         SetupState.num = _wtoi(it->second.c_str());
-    WriteSetupRegistry();
     run.setup = ModuleFolder();
+    const wchar_t* parser = SetupState.wow64 == 0 ? L"msxml6.msi" : L"msxml6_x64.msi";
+    // Every program and package whose failure stops this road, checked
+    // before anything on the machine changes: a distribution with a file
+    // missing is refused whole instead of being found out half-way.
+    std::vector<std::wstring> needed;
+    if (SetupState.wow64 == 0) needed.push_back(run.setup + L"\\Msi\\vc_redist.x86.exe");
+    if (SetupState.nativeX64 == 1) needed.push_back(run.setup + L"\\Msi\\vc_redist.x64.exe");
+    needed.push_back(run.setup + L"\\Msi\\" + parser);
+    for (const wchar_t* program : kPackagePrograms) needed.push_back(run.setup + L"\\files\\" + program);
+    for (const SetupPackage& package : SetupState.packages)
+        if (package.check == 1)
+            for (const std::wstring& item : PackageItemNames(package.package))
+                if (IsProgramItem(item)) needed.push_back(run.setup + L"\\files\\" + item);
+    for (const wchar_t* program : {L"vorl_help.exe", L"vorl_encryption.exe", TelbrookName()})
+        needed.push_back(run.setup + L"\\files\\" + program);
+    for (const std::wstring& path : needed)
+        if (!CheckReadableFile(path)) return 0;
+
+    WriteSetupRegistry();
     if (SetupState.wow64 == 0 && !run.Prerequisite(L"vc_redist.x86.exe")) return 0;
     if (SetupState.nativeX64 == 1 && !run.Prerequisite(L"vc_redist.x64.exe")) return 0;
-    const wchar_t* parser = SetupState.wow64 == 0 ? L"msxml6.msi" : L"msxml6_x64.msi";
     SetStepFailure(L"");
     if (!InstallMsi(run.setup + L"\\Msi\\" + parser, nullptr)) return run.Fail(parser);
     for (const wchar_t* program : kPackagePrograms)
@@ -270,8 +313,8 @@ int SilentInstallRun(const CommandLineMap& commandLine)
         if (package.check == 1 && !run.PackageItems(package)) return 0;
     }
     if (!run.PackageProgram(L"vorl_help.exe") || !run.PackageProgram(L"vorl_encryption.exe")) return 0;
-    run.CopySetupFiles();
-    std::wstring common = run.CommonFolder();
+    std::wstring common;
+    if (!run.CopySetupFiles() || !run.CommonFolder(common)) return 0;
     if (!run.RegisterComponent(common, L"Brenish.dll")) return 0;
     if (!CheckDependsDll()) return 0;
     if (!run.RegisterComponent(common, L"Sorrel.dll")) return 0;

@@ -29,7 +29,12 @@ std::wstring DevicePathToDrivePath(const std::string& devicePath)
 
 bool SameProductCopy(const std::wstring& imagePath)
 {
-    std::wstring ini = ReplaceAll(imagePath, L"vorl.exe", L"Setup.ini");
+    // The copy's Setup.ini lies beside its program, whatever the case of the
+    // program's name. Any other image has none: reading the program itself
+    // as a Setup.ini would compare whatever its bytes happen to hold.
+    size_t cut = imagePath.find_last_of(L'\\');
+    if (cut == std::wstring::npos || !EqualsNoCase(imagePath.substr(cut + 1), L"vorl.exe")) return false;
+    std::wstring ini = imagePath.substr(0, cut) + L"\\Setup.ini";
     auto read = [&](const wchar_t* section, const wchar_t* key) {
         wchar_t buffer[kPathChars] = {};
         GetPrivateProfileStringW(section, key, L"", buffer, kPathChars, ini.c_str());

@@ -10,7 +10,7 @@ int RunProgram(const std::wstring& path, const std::wstring& arguments, bool hid
     if (page) PostMessageW(page, WM_INSTALL_STEP_BEGIN, 0, 0);
     if (!FileExists(path)) {
         SetStepFailure(path + L" does not exist");
-        PromptFromWorker(PROMPT_OK_ONLY, ReplaceAll(Text(2005, texts::k2005), L"%s", path),
+        PromptFromWorker(PROMPT_OK_ONLY, FileMissingText(path),
                          page ? page : promptWindow);
         return 0;
     }
@@ -20,6 +20,35 @@ int RunProgram(const std::wstring& path, const std::wstring& arguments, bool hid
 }
 
 }  // namespace
+
+std::wstring FileMissingText(const std::wstring& path)
+{
+    return ReplaceAll(Text(2005, texts::k2005), L"%s", path);
+}
+
+bool CheckReadableFile(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        SetStepFailure(path + L" does not exist");
+        ShowPrompt(PROMPT_OK_ONLY, FileMissingText(path));
+        return false;
+    }
+    HANDLE file = error || (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                      ? INVALID_HANDLE_VALUE
+                      : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // There, but not to be read: saying it is missing would send the
+        // administrator looking for the wrong fault.
+        SetStepFailure(path + L" cannot be read");
+        ShowPrompt(PROMPT_OK_ONLY, Format(L"File :'%ls' cannot be read!", path.c_str()));
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
 
 int RunPackageProgram(const std::wstring& path, HWND page, HWND promptWindow)
 {
@@ -57,7 +86,7 @@ int RunWithProperties(const std::wstring& program, HWND page)
         SetupState.targetDir.pop_back();
     if (!FileExists(program)) {
         SetStepFailure(program + L" does not exist");
-        PromptFromWorker(PROMPT_OK_ONLY, ReplaceAll(Text(2005, texts::k2005), L"%s", program), page);
+        PromptFromWorker(PROMPT_OK_ONLY, FileMissingText(program), page);
         return 0;
     }
     std::wstring commandLine = BuildPropertyCommandLine(program);

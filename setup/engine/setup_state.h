@@ -1,11 +1,12 @@
-// Process-wide settings of one setup run and the Setup.ini reader.
+// Process-wide settings of one setup run.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "../classlib/classlib.h"
+#include "classlib/classlib.h"
+#include "engine/basics.h"
 
 constexpr int kPathChars = 260;  // every path and registry text fits in this, terminator included
 
@@ -68,37 +69,3 @@ struct SetupStateRecord {
 };
 
 extern SetupStateRecord SetupState;
-
-// Highest number of package sections a Setup.ini may declare.
-constexpr int kMaxPackages = 256;
-
-enum class IniResult { Ok, Missing, Unreadable, Invalid };
-
-struct IniStatus {
-    IniResult result = IniResult::Ok;
-    std::wstring problem;  // what is wrong, for the error shown to the user
-};
-
-// Reads Setup.ini beside the running program into SetupState.
-int ReadSetupIni();
-// The same, with the reason when the file is missing, unreadable or holds a
-// value that the program cannot take.
-IniStatus ReadSetupIniChecked();
-// Reads the package sections of an ini file into SetupState.packages.
-IniStatus ReadPackages(const std::wstring& iniPath);
-
-// Windows locale id of a Setup.ini language code.
-std::wstring LcidOfLanguage(const std::wstring& lowerLanguage);
-
-// Folder of the running program without a trailing backslash.
-std::wstring ModuleFolder();
-
-std::wstring Trim(const std::wstring& text);
-std::wstring ToLower(std::wstring text);
-std::wstring ReplaceAll(std::wstring text, const std::wstring& from, const std::wstring& to);
-bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
-bool FileExists(const std::wstring& path);
-bool IsDirectory(const std::wstring& path);
-std::wstring Format(const wchar_t* format, ...);
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);

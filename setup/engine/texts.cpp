@@ -1,6 +1,6 @@
-#include "texts.h"
+#include "engine/texts.h"
 
-#include "setup_state.h"
+#include "engine/setup_state.h"
 
 HINSTANCE LoadResourceLibrary()
 {

@@ -112,25 +112,33 @@ void RegisterUninstallEntry(HWND page)
     std::wstring suffix = Text(1999, texts::k1999);
     std::wstring displayName = SetupState.productName;
     if (!suffix.empty()) displayName += L" - " + suffix + (SetupState.beta == 1 ? L" beta" : L"");
-    const std::pair<const wchar_t*, std::wstring> values[] = {
-        {L"InstallLocation", dir},
-        {L"DisplayName", displayName},
-        {L"DisplayIcon", dir + L"\\vorl.exe"},
-        // Quoted: the folder usually holds blanks, and an unquoted command
-        // line would let Windows try "C:\Program.exe" and the like first.
-        {L"UninstallString", L"\"" + dir + L"\\setup.exe\""},
-        {L"Platform", SetupState.wow64 != 0 ? L"x64" : L"x86"},
-        {L"Publisher", Text(1997, texts::k1997)},
-        {L"HelpLink", Text(1998, texts::k1998)},
+    struct Value {
+        const wchar_t* name;
+        std::wstring value;
+        std::wstring record;  // what install.log states, when it is not the value
     };
-    for (const auto& [name, value] : values)
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    std::wstring uninstaller = dir + L"\\setup.exe";
+    const Value values[] = {
+        {L"InstallLocation", dir, {}},
+        {L"DisplayName", displayName, SetupState.productName},
+        {L"DisplayIcon", dir + L"\\vorl.exe", {}},
+        // Quoted in the registry: the folder usually holds blanks, and an
+        // unquoted command line would let Windows try "C:\Program.exe" and
+        // the like first. The record keeps the bare path: readers of
+        // "name"="value" records take the first quote after "=" as the
+        // value's end, and quotes inside would cut it to nothing.
+        {L"UninstallString", L"\"" + uninstaller + L"\"", uninstaller},
+        {L"Platform", SetupState.wow64 != 0 ? L"x64" : L"x86", {}},
+        {L"Publisher", Text(1997, texts::k1997), {}},
+        {L"HelpLink", Text(1998, texts::k1998), {}},
+    };
+    for (const Value& v : values)
+        RegSetValueExW(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.value.c_str()),
+                       static_cast<DWORD>((v.value.size() + 1) * sizeof(wchar_t)));
     std::wstring logKey = L"\"HKEY_LOCAL_MACHINE\\" + keyPath + L"\"";
-    for (const auto& [name, value] : values) {
-        const std::wstring& logged = std::wstring(name) == L"DisplayName" ? SetupState.productName : value;
-        WriteInstallLog(L"WriteRegStr: " + logKey + L" \"" + name + L"\"=\"" + logged + L"\"");
-    }
+    for (const Value& v : values)
+        WriteInstallLog(L"WriteRegStr: " + logKey + L" \"" + v.name + L"\"=\"" +
+                        (v.record.empty() ? v.value : v.record) + L"\"");
     WriteInstallLog(L"WriteRegDWORD: " + logKey + L" \"Version\"=\"" + Format(L"%x", 86) + L"\"");
     RegCloseKey(key);
 

@@ -18,7 +18,7 @@
 // step waits until the control it names is visible on a window of the driven
 // program (prompt boxes aside):
 //   wait ID | gone ID | click ID | mouse ID | text ID VALUE | type ID VALUE | key ID enter|escape | read ID
-//   | shot NAME | look ID X DY
+//   | shot NAME | look ID X DY | place ID | corner ID N | style ID
 // "click" posts BM_CLICK (button-down and -up to a label) to the control;
 // "mouse" puts the cursor on the control's middle and clicks through the
 // mouse input queue, as a user's hand does. "type" clicks into the field and
@@ -29,6 +29,14 @@
 // "look" records the colour on the screen at X pixels from the control's left
 // edge and DY from its middle height: what a user sees of an owner-drawn
 // control's state (its check mark, its face), which no message can ask.
+// "place" records the control's rectangle in its parent's client area (a
+// hidden control of a visible page too), and the parent's window rectangle
+// on the screen. "style" records the colour key and layered flags of the
+// window that holds the control, and whether it stays on top.
+// "corner" records how many colours the screen shows in the N x N square
+// four pixels inside the bottom-right corner of the client area of the
+// window that holds the control: one where the page shows its plain
+// picture, more where something (a size grip) is drawn on it.
 #include <windows.h>
 
 #include <set>
@@ -161,6 +169,7 @@ size_t g_step = 0;
 struct Found {
     int id;
     HWND control = nullptr;
+    bool hiddenToo = false;  // a hidden control of a visible page counts
 };
 
 BOOL CALLBACK FindControl(HWND hwnd, LPARAM param)
@@ -171,7 +180,7 @@ BOOL CALLBACK FindControl(HWND hwnd, LPARAM param)
     if (pid != g_childPid || !IsWindowVisible(hwnd)) return TRUE;
     if (GetDlgItem(hwnd, kText) && GetDlgItem(hwnd, kTitle)) return TRUE;  // a prompt box
     HWND control = GetDlgItem(hwnd, found->id);
-    if (control && IsWindowVisible(control)) {
+    if (control && (found->hiddenToo || IsWindowVisible(control))) {
         found->control = control;
         return FALSE;
     }
@@ -196,9 +205,10 @@ bool PromptVisible()
     return found;
 }
 
-HWND VisibleControl(int id)
+HWND VisibleControl(int id, bool hiddenToo = false)
 {
     Found found{id};
+    found.hiddenToo = hiddenToo;
     EnumWindows(&FindControl, reinterpret_cast<LPARAM>(&found));
     return found.control;
 }
@@ -252,7 +262,8 @@ bool RunStep()
         // the click is still on its way.
         if (g_seen.size() < static_cast<size_t>(step.id)) return false;
     } else {
-        HWND control = VisibleControl(step.id);
+        // A page's hidden template controls have a place too.
+        HWND control = VisibleControl(step.id, step.verb == L"place");
         if (!control) return false;
         if (step.verb == L"click") {
             Sleep(150);
@@ -296,6 +307,41 @@ bool RunStep()
             ReleaseDC(nullptr, screen);
             Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
                 std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
+        } else if (step.verb == L"place") {
+            RECT r;
+            GetWindowRect(control, &r);
+            MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+            RECT page;
+            GetWindowRect(GetParent(control), &page);
+            auto text = [](const RECT& q) {
+                return std::to_wstring(q.left) + L"," + std::to_wstring(q.top) + L"," + std::to_wstring(q.right) +
+                       L"," + std::to_wstring(q.bottom);
+            };
+            Log(L"PLACE\t" + std::to_wstring(step.id) + L"\t" + text(r) + L"\t" + text(page));
+        } else if (step.verb == L"style") {
+            HWND page = GetParent(control);
+            COLORREF key = 0;
+            BYTE alpha = 0;
+            DWORD flags = 0;
+            if (!GetLayeredWindowAttributes(page, &key, &alpha, &flags)) key = 0, flags = 0;
+            bool topmost = (GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            Log(L"STYLE\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(key)) + L"," +
+                std::to_wstring(GetGValue(key)) + L"," + std::to_wstring(GetBValue(key)) + L"\t" +
+                std::to_wstring(flags) + L"\t" + (topmost ? L"topmost" : L"-"));
+        } else if (step.verb == L"corner") {
+            Sleep(500);
+            int n = _wtoi(step.value.c_str());
+            HWND page = GetParent(control);
+            RECT client;
+            GetClientRect(page, &client);
+            POINT corner{client.right - 4, client.bottom - 4};
+            ClientToScreen(page, &corner);
+            std::set<COLORREF> colours;
+            HDC screen = GetDC(nullptr);
+            for (int y = corner.y - n; y < corner.y; ++y)
+                for (int x = corner.x - n; x < corner.x; ++x) colours.insert(GetPixel(screen, x, y));
+            ReleaseDC(nullptr, screen);
+            Log(L"CORNER\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(colours.size()));
         } else if (step.verb == L"read") {
             wchar_t text[1024] = {};
             // Asked of the control itself: an edit of another process keeps

@@ -16,6 +16,8 @@ import hashlib
 import http.server
 import json
 import os
+import random
+import re
 import shutil
 import struct
 import subprocess
@@ -243,7 +245,7 @@ class Rig:
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
-        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK"))]
+        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -392,12 +394,14 @@ class Silent(SetupTestCase):
                                   spawn=[])
         self.assertEqual((code, prompts), (0, []))
         self.assertEqual(RIG.trace(), silent_trace(44))
-        # A prompt draws with GDI+, and the rich edit library is loaded at start.
+        # A prompt draws with GDI+, and the rich edit library is loaded at
+        # start: a refusal on the interactive road shows one.
         RIG.reset()
-        RIG.make_dist(omit=["files\\vorl_global.exe"])
+        RIG.make_dist(omit=["Setup.ini"])
         RIG.plant(PLANTED_SYSTEM_LIBRARIES)
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"], env=PREFER_PLANTED)
-        self.assertEqual((code, len(prompts)), (1, 1))
+        code, prompts = RIG.drive(setup(), answers=["ok"], env=PREFER_PLANTED)
+        self.assertEqual((code, len(prompts)), (2, 1))
+        self.assertEqual(prompts[0].title, "Vorlane2025")  # text 2015 of the resource library
         self.assertEqual([line for line in RIG.trace() if line.startswith("PLANTED")], [])
 
     def test_num_decides_the_product_registration(self):
@@ -410,20 +414,19 @@ class Silent(SetupTestCase):
                 self.assertEqual((code, prompts), (0, []))
                 self.assertEqual(RIG.trace(), silent_trace(num))
 
-    def test_missing_package_program_stops_with_its_prompt_and_a_failure_exit_code(self):
+    def test_missing_package_program_stops_before_anything_runs_with_a_failure_exit_code(self):
         RIG.make_dist(omit=["files\\vorl_global.exe"])
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
-        self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\vorl_global.exe' does not exist!", "OK")])
-        self.assertEqual(prompts[0].title, "Vorlane2025")  # text 2015 of the resource library
-        self.assertEqual(code, 1)
-        self.assertEqual(RIG.trace(), silent_trace(1)[:4])
+        self.assertEqual((code, prompts), (1, []))
+        self.assertEqual(RIG.trace(), [])
+        self.assertIn(f"File :'{DIST}\\files\\vorl_global.exe' does not exist!", RIG.setup_log())
         self.assertIn(f"silent install failed: {DIST}\\files\\vorl_global.exe does not exist", RIG.setup_log())
 
     def test_corrupt_parser_package_stops_the_silent_install(self):
         RIG.make_dist()
         RIG.wine.host(DIST + "\\Msi\\msxml6.msi").write_bytes(b"this is not a Windows Installer package")
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"] * 3)
-        self.assertEqual(code, 1)
+        self.assertEqual((code, prompts), (1, []))
         self.assertEqual(RIG.trace(), silent_trace(1)[:2])
         self.assertIn("msxml6.msi", RIG.setup_log())
 
@@ -436,7 +439,7 @@ class Silent(SetupTestCase):
         self.assertEqual(RIG.msi_states(RESTART_MSI)[RESTART_MSI], 5)
 
     def test_bad_target_folders_are_refused_before_anything_runs(self):
-        cases = [("C:\\bad|folder", "Invalid characters in path name.\\nThe following characters are not valid in "
+        cases = [("C:\\bad|folder", "Invalid characters in path name. The following characters are not valid in "
                                     'path names: / : * ? " < > |'),
                  ("relative\\folder", "Path input error, please input again."),
                  ("C:\\" + "x" * 300, "Path input error, please input again.")]
@@ -445,8 +448,8 @@ class Silent(SetupTestCase):
                 RIG.reset()
                 RIG.make_dist()
                 code, prompts = RIG.drive(setup(f"TARGETDIR={folder}", "NUM=44"), answers=["ok"])
-                self.assertPrompts(prompts, [(text, "OK")])
-                self.assertEqual(code, 1)
+                self.assertEqual((code, prompts), (1, []))
+                self.assertIn(text, RIG.setup_log())
                 self.assertEqual(RIG.trace(), [])
                 self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
 
@@ -465,8 +468,8 @@ class Silent(SetupTestCase):
                 RIG.reset()
                 RIG.make_dist(ini=ini)
                 code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-                self.assertPrompts(prompts, [(text, "OK")])
-                self.assertEqual(code, 2)
+                self.assertEqual((code, prompts), (2, []))
+                self.assertIn("start-up refused: " + text, RIG.setup_log())
                 self.assertEqual(RIG.trace(), [])
         with self.subTest("unreadable"):
             RIG.reset()
@@ -475,14 +478,143 @@ class Silent(SetupTestCase):
             ini.unlink()
             ini.mkdir()
             code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-            self.assertPrompts(prompts, [("Error:Setup.ini cannot be read", "OK")])
-            self.assertEqual(code, 2)
+            self.assertEqual((code, prompts), (2, []))
+            self.assertIn("Error:Setup.ini cannot be read", RIG.setup_log())
         with self.subTest("missing"):
             RIG.reset()
             RIG.make_dist(omit=["Setup.ini"])
             code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-            self.assertPrompts(prompts, [("Error:The lack of configuration file :Setup.ini", "OK")])
-            self.assertEqual(code, 2)
+            self.assertEqual((code, prompts), (2, []))
+            self.assertIn("Error:The lack of configuration file :Setup.ini", RIG.setup_log())
+
+
+# --------------------------------------------------------------------------------------------------
+class BadInput(SetupTestCase):
+    """What an administrator deploying the program may hand it by mistake,
+    on the silent road, in a prefix made fresh for this group: each case is
+    refused, or fails, with its reason in the log and no prompt waiting for
+    a click, and nothing reports success that did not happen."""
+
+    def assertNothingChanged(self):
+        self.assertEqual(RIG.trace(), [])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+        self.assertNotEqual(RIG.msi_states(PARSER_MSI)[PARSER_MSI], 5)
+
+    def test_target_folder_that_is_a_file_is_refused_before_anything_changes(self):
+        for folder in (TARGET, TARGET + "\\sub"):
+            with self.subTest(folder):
+                RIG.reset()
+                RIG.make_dist()
+                RIG.wine.host(TARGET).write_bytes(b"a file, not a folder")
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(folder)}", "NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (1, []))
+                self.assertNothingChanged()
+                self.assertIn(f"silent install failed: TARGETDIR {folder} is not a folder", RIG.setup_log())
+                self.assertEqual(RIG.wine.host(TARGET).read_bytes(), b"a file, not a folder")
+
+    def test_folder_that_cannot_be_created_fails_its_step(self):
+        # The maker's folder below the common files is taken by a file.
+        wizard = {"VORL_PAGES": "welcome=1018;progress=run;finish=0"}
+        for road, command, env in (("silent", setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), None),
+                                   ("wizard", roadtest(), wizard)):
+            with self.subTest(road):
+                RIG.reset()
+                RIG.make_dist()
+                RIG.wine.host(COMMON).parent.mkdir(parents=True, exist_ok=True)
+                RIG.wine.host(COMMON).write_bytes(b"in the way")
+                try:
+                    code, prompts = RIG.drive(command, answers=["ok"], env=env)
+                finally:
+                    RIG.wine.host(COMMON).unlink()
+                trace = RIG.trace()
+                self.assertNotIn(q(TARGET + "\\vorl.exe") + " -Regserver -nologo", trace)
+                self.assertFalse([line for line in trace if "Telbrook" in line], trace)
+                if road == "silent":
+                    self.assertEqual((code, prompts), (1, []))
+                    self.assertIn(f"silent install failed: the folder {COMMON} cannot be created", RIG.setup_log())
+                else:
+                    self.assertPrompts(prompts, [(f"{COMMON} Failed to install,Please reinstall!", "OK")])
+                    self.assertIn("PAGE progress -> 2", trace)
+
+    def test_setup_ini_without_a_setup_section_is_refused_like_a_missing_one(self):
+        noise = random.Random(15).randbytes(4096)
+        self.assertNotIn(b"[setup]", noise.lower())
+        for name, content in (("random bytes", noise), ("other sections only", b"[RES]\r\nLANGUAGE=zh_CN\r\n")):
+            with self.subTest(name):
+                RIG.reset()
+                RIG.make_dist()
+                RIG.wine.host(DIST + "\\Setup.ini").write_bytes(content)
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (2, []))
+                self.assertNothingChanged()
+                self.assertIn("start-up refused: Error:Setup.ini has no [SETUP] section", RIG.setup_log())
+
+    def test_no_prompt_waits_on_the_silent_roads(self):
+        install = setup(f"TARGETDIR={q(TARGET)}", "NUM=44")
+        product = q(TARGET + "\\vorl.exe") + " -stay"
+
+        def running_product():
+            RIG.wine.host(TARGET).mkdir(parents=True)
+            shutil.copy(RIG.bin / "setup_tracer.exe", RIG.wine.host(TARGET + "\\vorl.exe"))
+
+        def other_flavour():
+            key = "HKLM\\" + UNINSTALL_KEY + " beta"
+            for name, value in (("Platform", "x86"), ("InstallLocation", "C:\\other")):
+                RIG.wine.run("reg", "add", key, "/v", name, "/d", value, "/f", "/reg:32", check=True)
+
+        cases = [
+            ("missing Setup.ini", dict(omit=["Setup.ini"]), None, install, {}, 2,
+             "Error:The lack of configuration file :Setup.ini"),
+            ("lock taken", {}, None, install, dict(hold_mutex="Vorlane2025"), 2,
+             "Another instance of this setup is already running."),
+            ("product running", {}, running_product, install, dict(spawn=[product]), 3,
+             "Vorlane is running,please close the application and then try again."),
+            ("other flavour, silent uninstall", {}, other_flavour, setup("Uninstall=1"), {}, 2,
+             "Vorlane 2025 has been installed. You need to uninstall it before installing this version."),
+            ("system file missing half-way", dict(depends="kernel32.dll;vorl_missing.dll"), None, install, {}, 1,
+             "The System Lost Files vorl_missing.dll ,The Software Cannot Start!"),
+        ]
+        for name, dist, prepare, command, drive, code, text in cases:
+            with self.subTest(name):
+                RIG.reset()
+                RIG.make_dist(**dist)
+                if prepare:
+                    prepare()
+                result, prompts = RIG.drive(command, timeout=90, **drive)
+                self.assertEqual((result, prompts), (code, []))
+                self.assertIn(text, RIG.setup_log())
+                if name == "product running":
+                    self.assertEqual(RIG.spawned, {product: "running"})
+                if name.startswith("other flavour"):
+                    self.assertEqual(RIG.trace(), [])
+
+    def test_missing_or_unreadable_program_is_refused_before_anything_changes(self):
+        def folder_in_place_of(name):
+            path = RIG.wine.host(DIST + "\\" + name)
+            path.unlink()
+            path.mkdir()
+
+        cases = [
+            ("files folder missing", lambda: shutil.rmtree(RIG.wine.host(DIST + "\\files")),
+             f"File :'{DIST}\\files\\vorl_kernel.exe' does not exist!"),
+            ("parser package missing", lambda: RIG.wine.host(DIST + "\\Msi\\msxml6.msi").unlink(),
+             f"File :'{DIST}\\Msi\\msxml6.msi' does not exist!"),
+            ("package item missing", lambda: RIG.wine.host(DIST + "\\files\\ifc_setup.exe").unlink(),
+             f"File :'{DIST}\\files\\ifc_setup.exe' does not exist!"),
+            ("registration program missing", lambda: RIG.wine.host(DIST + "\\files\\Telbrook.exe").unlink(),
+             f"File :'{DIST}\\files\\Telbrook.exe' does not exist!"),
+            ("program unreadable", lambda: folder_in_place_of("files\\vorl_help.exe"),
+             f"File :'{DIST}\\files\\vorl_help.exe' cannot be read!"),
+        ]
+        for name, damage, text in cases:
+            with self.subTest(name):
+                RIG.reset()
+                RIG.make_dist()
+                damage()
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (1, []))
+                self.assertNothingChanged()
+                self.assertIn(text, RIG.setup_log())
 
 
 # --------------------------------------------------------------------------------------------------
@@ -540,7 +672,10 @@ class Roads(SetupTestCase):
             self.assertEqual(RIG.link(lnk), (TARGET + "\\" + target, arguments, TARGET), lnk)
 
         records = folder_records(COMMON)
-        records += [f'WriteRegStr: "{key}" "{name}"="{value}"' for name, value in entry.items()]
+        # The registry's uninstall command is quoted; its record keeps the bare
+        # path, so that every record stays one "name"="value" pair.
+        recorded = dict(entry, UninstallString=TARGET + "\\setup.exe")
+        records += [f'WriteRegStr: "{key}" "{name}"="{value}"' for name, value in recorded.items()]
         records.append(f'WriteRegDWORD: "{key}" "Version"="56"')
         for index, (lnk, target, _) in enumerate(links):
             if index == 1:
@@ -550,7 +685,12 @@ class Roads(SetupTestCase):
             records.append(f'CreateShortCut: out: "{lnk}", in: "{TARGET}\\{target} ", icon: ,0, sw=0, hk=0')
         records += ['File: overwriteflag=4, allowskipfilesflag=0, name="VUninstall"',
                     f'File: wrote 341000 to "{TARGET}\\VUninstall"']
-        self.assertEqual(RIG.wine.host(TARGET + "\\install.log").read_bytes(), log_bytes(*records))
+        log = RIG.wine.host(TARGET + "\\install.log").read_bytes()
+        self.assertEqual(log, log_bytes(*records))
+        pairs = [re.fullmatch(r'WriteRegStr: "([^"]*)" "([^"]*)"="([^"]*)"', record)
+                 for record in log.decode("cp1252").split("\r\r\n") if record.startswith("WriteRegStr")]
+        self.assertTrue(all(pairs), pairs)
+        self.assertEqual({pair[2]: pair[3] for pair in pairs}, recorded)
 
         installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
         self.assertIn("[sub1]\nname=IFC Beta", installed_ini)
@@ -624,6 +764,19 @@ class Roads(SetupTestCase):
         self.assertIn("PAGE progress -> 1", trace)
         log = RIG.wine.host(TARGET + "\\install.log").read_bytes()
         self.assertEqual(log.count(b"File: wrote 341000"), 2)
+
+    def test_missing_registration_program_in_a_repair_prompts_over_the_page(self):
+        self.install_through_the_wizard()
+        RIG.wine.host(DIST + "\\files\\Telbrook.exe").unlink()
+        RIG.wine.host(TRACE).unlink()
+        code, prompts = RIG.drive(roadtest(), answers=["ok", "ok"],
+                                  env={"VORL_PAGES": "maintenance=1:1;progress=run;finish=0"})
+        self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\Telbrook.exe' does not exist!", "OK"),
+                                     ("Telbrook.exe Failed to install,Please reinstall!", "OK")])
+        messages = [line.split()[1] for line in RIG.trace() if line.startswith("MSG")]
+        # Both prompts lock the page: the runner's own and the step's.
+        self.assertEqual(messages[-5:], ["1227", "1228", "1227", "1228", "1126"])
+        self.assertIn("PAGE progress -> 2", RIG.trace())
 
     def test_maintenance_modify_removes_the_deselected_package_files(self):
         self.install_through_the_wizard()
@@ -699,7 +852,7 @@ class Startup(SetupTestCase):
         RIG.make_dist()
         RIG.probe("del", "HKLM", NDP_KEY)
         try:
-            code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
+            code, prompts = RIG.drive(setup(), answers=["ok"])
         finally:
             RIG.wine.run("reg", "add", "HKLM\\" + NDP_KEY + "\\v4\\Full", "/v", "Version", "/d", "4.8.04084", "/f",
                          "/reg:32", check=True)
@@ -723,7 +876,7 @@ class Startup(SetupTestCase):
                     for name, value in values.items():
                         RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", value, "/f", "/reg:32",
                                      check=True)
-                    code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
+                    code, prompts = RIG.drive(setup(), answers=["ok"])
                     self.assertPrompts(prompts, [(text, buttons)])
                     self.assertEqual(code, 2)
                     self.assertEqual(RIG.trace(), [])
@@ -736,7 +889,7 @@ class Startup(SetupTestCase):
 
     def test_second_instance(self):
         RIG.make_dist()
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"], hold_mutex="Vorlane2025")
+        code, prompts = RIG.drive(setup(), answers=["ok"], hold_mutex="Vorlane2025")
         self.assertPrompts(prompts, [("Another instance of this setup is already running. Please wait for the other "
                                       "instance to finish and then try again.", "OK|Cancel")])
         self.assertEqual(code, 2)
@@ -762,6 +915,19 @@ class Startup(SetupTestCase):
         self.assertEqual(code, 0)
         self.assertEqual(RIG.spawned, {self.PRODUCT: "ended", self.HELPER: "ended"})
 
+    def test_running_copy_elsewhere_found_by_its_setup_ini_whatever_the_case_of_its_name(self):
+        RIG.make_dist()
+        other = RIG.wine.host("C:\\other")
+        other.mkdir(parents=True)
+        shutil.copy(RIG.bin / "setup_tracer.exe", other / "VORL.EXE")
+        shutil.copy(RIG.wine.host(DIST + "\\Setup.ini"), other / "Setup.ini")
+        product = q("C:\\other\\VORL.EXE") + " -stay"
+        code, prompts = RIG.drive(setup(), answers=["cancel"], spawn=[product], timeout=60)
+        self.assertEqual([p.text for p in prompts],
+                         ["Vorlane is running,please close the application and then try again."])
+        self.assertEqual(code, 3)
+        self.assertEqual(RIG.spawned, {product: "running"})
+
     def test_running_product_cancel(self):
         code, prompts = self.running_product(["cancel"])
         self.assertEqual(len(prompts), 1)
@@ -776,7 +942,7 @@ class Startup(SetupTestCase):
     def test_copy_of_the_other_platform_installed(self):
         RIG.make_dist()
         self.write_entry(UNINSTALL_KEY, "x64")
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["cancel"])
+        code, prompts = RIG.drive(setup(), answers=["cancel"])
         self.assertPrompts(prompts, [(
             "A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 32-bit "
             "version.You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
@@ -797,7 +963,7 @@ class Startup(SetupTestCase):
     def test_other_flavour_installed(self):
         RIG.make_dist()
         self.write_entry(UNINSTALL_KEY + " beta", "x86")
-        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["cancel"])
+        code, prompts = RIG.drive(setup(), answers=["cancel"])
         self.assertPrompts(prompts, [("Vorlane 2025 has been installed. You need to uninstall it before installing "
                                       "this version. Do you want to uninstall?", "OK|Cancel")])
         self.assertEqual(code, 2)
@@ -974,6 +1140,25 @@ class PageTestCase(SetupTestCase):
                 shutil.copy(bmp, out / f"{prefix}-{bmp.stem}.bmp")
         return [bmp.stem for bmp in shots]
 
+    @staticmethod
+    def logged(kind):
+        """The fields after the control id of the driver's KIND records, by
+        control id (the last record of a control counts)."""
+        out = {}
+        for line in RIG.steps_log:
+            fields = line.split("\t")
+            if fields[0] == kind:
+                out[int(fields[1])] = fields[2:]
+        return out
+
+    @staticmethod
+    def places():
+        """Where the "place" steps found their controls: (left, top, right,
+        bottom) in the page's client area, and the page's rectangle on the
+        screen, by control id."""
+        rect = lambda text: tuple(int(v) for v in text.split(","))
+        return {id_: (rect(fields[0]), rect(fields[1])) for id_, fields in PageTestCase.logged("PLACE").items()}
+
     def walk(self, steps, answers=()):
         code, prompts = RIG.drive(setup(), answers=answers, steps=steps, timeout=150)
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log + [p.text for p in prompts]))
@@ -1011,6 +1196,8 @@ class Wizard(PageTestCase):
         steps = [
             "wait 1018", "shot welcome",
             "look 1037 3 -5", "look 1018 20 0",
+            "look 1023 -2 0", "look 1023 -1 0",            # the frame around the path
+            "place 1019",
             "click 1018", "prompts 1",                     # not agreed yet
             "click 1037", "look 1037 3 -5", "look 1018 20 0",
             "text 1023 C:\\", "click 1018", "prompts 2",   # a drive root
@@ -1024,11 +1211,13 @@ class Wizard(PageTestCase):
             "look 3003 3 -5", "look 3001 3 -5",
             "click 1018",
             "wait 1013", "shot progress", "read 2102",
-            "wait 1014", "shot finish-install",
+            "wait 1014", "shot finish-install", "corner 1014 12", "place 1001",
             "click 1015", "click 1001",
             "wait 1049", "type 1049 user@example.com", "shot privacy",
+            "place 1053", "place 1054", "place 1057", "place 1055", "place 1050", "place 1051", "place 1042",
+            "place 1049", "place 1056", "place 1059", "style 1049",
             "click 1051", "click 1",
-            "wait 2280", "shot finish",
+            "wait 2280", "shot finish", "corner 1001 12",
             "click 1001",
         ]
         code, prompts = self.walk(steps, answers=["ok", "cancel", "ok", "ok"])
@@ -1038,7 +1227,8 @@ class Wizard(PageTestCase):
         # face before and after the agreement.
         looks = [tuple(line.split("\t")[1:]) for line in RIG.steps_log if line.startswith("LOOK")]
         unticked, ticked, fixed = "255,255,255", "22,93,255", "170,170,170"
-        self.assertEqual(looks, [("1037", unticked), ("1018", "166,186,238"),
+        outline, field = "197,197,197", "255,255,255"
+        self.assertEqual(looks, [("1037", unticked), ("1018", "166,186,238"), ("1023", outline), ("1023", field),
                                  ("1037", ticked), ("1018", "22,93,255"),
                                  ("3003", unticked), ("3003", ticked), ("3001", fixed)])
         self.assertEqual([(p.text, p.buttons, p.answer) for p in prompts], [
@@ -1048,6 +1238,9 @@ class Wizard(PageTestCase):
              '/ : * ? " < > |', "OK", "ok"),
             ("Path input error, please input again.", "OK", "ok"),
         ])
+        # Neither look of the finish page draws a size grip on its picture.
+        self.assertEqual(self.logged("CORNER"), {1014: ["1"], 1001: ["1"]})
+        self.assert_privacy_layout()
         status = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("READ\t2102")]
         self.assertIn(status[0], ["Overall progress...", "Insalling Vorlane and Help...",
                                   "Installing Vorlane Colllbaration System...",
@@ -1074,6 +1267,40 @@ class Wizard(PageTestCase):
         self.assertCountEqual(self.keep_shots("install"), ([
             "welcome", "welcome-options", "progress", "finish-install", "privacy", "finish",
             "prompt-1", "prompt-2", "prompt-3", "prompt-4"]))
+
+    def assert_privacy_layout(self):
+        """The privacy dialog in the finish page's place: its heading centred,
+        the other texts lined up under the heading's left edge, the policy link
+        right after the text of 1054, and white with a touch of yellow as its
+        see-through colour. (Its fonts are checked in the window tests: the
+        driver cannot read another program's fonts.)"""
+        places = self.places()
+        finish_page = places[1001][1]
+        privacy_page = places[1053][1]
+        self.assertEqual(privacy_page, finish_page)
+        width = privacy_page[2] - privacy_page[0]
+        heading = places[1053][0]
+        self.assertLessEqual(abs(heading[0] + heading[2] - width), 1, (heading, width))
+        for id_ in (1054, 1055, 1050, 1051, 1042, 1049, 1056, 1059):
+            self.assertEqual(places[id_][0][0], heading[0], id_)
+        self.assertEqual(places[1057][0][0], places[1054][0][2])
+        self.assertEqual(self.logged("STYLE")[1049][:2], ["255,255,250", "1"])
+
+    def test_options_page_of_an_install(self):
+        # The options page of an install, which no road of this program
+        # opens, as the road-test program opens it.
+        RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        code, prompts = RIG.drive(roadtest(), answers=["ok"], env={"VORL_PAGES": "welcome=1017;options=real"},
+                                  steps=["wait 1026", "shot options-install", "place 1037",
+                                         "place 1032", "place 1034", "place 1035", "place 3001", "place 3002",
+                                         "place 3003", "place 4001", "place 4002", "place 4003", "click 2"])
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+        self.assertEqual(code, 0)
+        self.assertEqual(len(prompts), 1)
+        left, top, right, bottom = self.places()[1037][0]
+        self.assertEqual((right - left, bottom - top), (16, 16))
+        assert_rows_below(self, self.places(), 3)
+        self.assertCountEqual(self.keep_shots("options"), ["options-install", "prompt-1"])
 
     def test_page_takes_clicks_and_repaints_right_after_a_prompt(self):
         RIG.make_dist()
@@ -1145,6 +1372,19 @@ class Wizard(PageTestCase):
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
 
 
+def assert_rows_below(test, places, shown):
+    """The options page's package rows go down in equal steps from control
+    1032 to the row templates 1034 and 1035, which stand for row shown + 1."""
+    top = places[1032][0][1]
+    box, label = places[1034][0], places[1035][0]
+    step = (label[1] - top) // (shown + 1)
+    for n in range(1, shown + 1):
+        row_label, row_box = places[4000 + n][0], places[3000 + n][0]
+        test.assertEqual(row_label, (label[0], top + n * step, label[2], top + n * step + label[3] - label[1]), n)
+        test.assertEqual(row_box[1] - row_label[1], box[1] - label[1], n)
+        test.assertEqual((row_box[0], row_box[2], row_box[3] - row_box[1]), (box[0], box[2], box[3] - box[1]), n)
+
+
 class Maintenance(PageTestCase):
     """The maintenance road on the real pages, after an install."""
 
@@ -1178,6 +1418,8 @@ class Maintenance(PageTestCase):
         code, prompts = self.walk([
             "wait 3050", "click 3001", "click 1",
             "wait 1000", "shot options", "click 2", "prompts 1",
+            "place 1032", "place 1034", "place 1035", "place 3001", "place 3002", "place 3003",
+            "place 4001", "place 4002", "place 4003",
             "click 3001", "click 1001",
             "wait 1013", "wait 2280", "click 1001"], answers=["cancel"])
         self.assertEqual(code, 0)
@@ -1189,7 +1431,25 @@ class Maintenance(PageTestCase):
         installed_ini = RIG.wine.host(TARGET + "\\Setup.ini").read_text(encoding="utf-8")
         self.assertEqual([line for line in installed_ini.splitlines() if line.startswith("check=")],
                          ["check=0", "check=1", "check=0"])
+        assert_rows_below(self, self.places(), 3)
         self.keep_shots("modify")
+
+    def test_back_from_the_options_page_checks_the_installed_folder(self):
+        # The product is recorded as installed in a drive root, which no
+        # page accepts: Back on the options page of a modify run says so and
+        # stays, as it does in every other mode.
+        RIG.make_dist()
+        for name, value in (("Platform", "x86"), ("InstallLocation", "C:\\")):
+            RIG.wine.run("reg", "add", "HKLM\\" + UNINSTALL_KEY, "/v", name, "/d", value, "/f", "/reg:32", check=True)
+        code, prompts = self.walk([
+            "wait 3050", "click 3001", "click 1",
+            "wait 1000", "click 1000", "prompts 1",
+            "wait 1000", "click 2"], answers=["ok", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.buttons) for p in prompts], [
+            ("The software is not installed on the disk root directory, please input again.", "OK"),
+            ("After exiting the modification program of Vorlane 2025, you will not be able to continue executing "
+             "this program. Are you sure to exit?", "OK|Cancel")])
 
     def test_uninstall_asks_before_it_hands_over(self):
         self.install()
@@ -1301,6 +1561,18 @@ class SparePages(PageTestCase):
         self.assertIn("after owner=Ada Quill|Quill & Daughters", RIG.trace())
         self.keep_shots("spare-user")
 
+    def test_cancelled_maintenance_page_still_hands_back_its_choice(self):
+        # The maintenance road sets the mode from that choice whatever the
+        # page's result: repair picked, then cancelled, is mode 2.
+        self.install()
+        exit_text = ("After exiting the installation and maintenance program of Vorlane 2025, you will not be able "
+                     "to continue executing this program. Are you sure to exit?")
+        for picks, choice in ((["click 3002"], 1), ([], 2)):
+            with self.subTest(choice=choice):
+                code, prompts = self.open_page(116, ["wait 3050", *picks, "click 2"], answers=["ok"])
+                self.assertEqual((code, prompts), (2, [(exit_text, "OK|Cancel", "ok")]))
+                self.assertIn(f"choice={choice}", RIG.trace())
+
     def test_start_copy_and_completion_error_end_with_their_buttons(self):
         RIG.make_dist()
         code, prompts = self.open_page(107, ["wait 1001", "shot start-copy", "click 1000"])
@@ -1381,22 +1653,27 @@ class Browser(PageTestCase):
 
     def test_requirements_dialog_from_the_licence_page(self):
         RIG.make_dist()
-        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
-                     "executing this program. Are you sure to exit?")
-        code, prompts = RIG.drive(roadtest(), answers=["ok"], env={"VORL_PAGES": "welcome=1038;license=real"},
-                                  steps=["wait 1020", "shot licence", "click 1020",
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1038;license=real"},
+                                  steps=["wait 1020", "shot licence", "style 1020", "place 1043", "click 1020",
                                          f"wait {HTML_DIALOG_BROWSER}", "shot requirements",
                                          f"key {HTML_DIALOG_BROWSER} escape", f"gone {HTML_DIALOG_BROWSER}",
-                                         "wait 1020", "click 2"])
+                                         "wait 1020", "click 2", "gone 1020"])
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
         self.assertEqual(code, 0)
-        self.assertEqual([(p.text, p.answer) for p in prompts], [(exit_text, "ok")])
+        # Cancel ends the page at once; it asks nothing.
+        self.assertEqual(prompts, [])
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
-        self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements", "prompt-1"])
+        # A plain dialog on top of the others, not a see-through page on the
+        # background window; control 1043 covers all of it.
+        self.assertEqual(self.logged("STYLE")[1020][1:], ["0", "topmost"])
+        frame, page = self.places()[1043]
+        self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
+        self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
 
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
 GROUPS["spare"] = SparePages
+GROUPS["badinput"] = BadInput
 
 
 def main():
@@ -1407,11 +1684,15 @@ def main():
     parser.add_argument("--msi", required=True, type=Path)
     parser.add_argument("--prefix", required=True, type=Path)
     parser.add_argument("--shots", type=Path, default=None, help="folder for the screenshots of the pages")
+    parser.add_argument("--fresh", action="store_true", help="make the Wine prefix anew before the group")
     parser.add_argument("tests", nargs="*", help="names of single tests to run")
     ARGS = parser.parse_args()
     if ARGS.shots is None:
         ARGS.shots = ARGS.prefix.parent / "screenshots"
     wine = Wine(ARGS.prefix)
+    if ARGS.fresh:
+        wine.stop()
+        shutil.rmtree(ARGS.prefix, ignore_errors=True)
     wine.prepare()
     RIG = Rig(wine, ARGS.bin, ARGS.msi)
     RIG.install_tools()
@@ -1420,7 +1701,8 @@ def main():
         suite = (unittest.TestSuite(GROUPS[ARGS.group](name) for name in ARGS.tests) if ARGS.tests
                  else loader.loadTestsFromTestCase(GROUPS[ARGS.group]))
         result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-        failed = len(result.failures) + len(result.errors)
+        # A test counts once, however many of its sub-tests failed.
+        failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
         print(f"{result.testsRun - failed} passed, {failed} failed")
         return 0 if result.wasSuccessful() else 1
     finally:

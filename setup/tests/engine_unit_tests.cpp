@@ -1,10 +1,15 @@
 // Unit tests of the engine's pure rules, run as a Windows program under Wine.
 #include "../engine/engine.h"
 #include "../engine/texts.h"
-#include "../ui/pages.h"
+#include "../ui/browser_dialogs.h"
+#include "../ui/pages/copy_progress_page.h"
+#include "../ui/pages/folder_choice.h"
+#include "../ui/pages/package_rows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -293,13 +298,21 @@ TEST(SetupIni, PackagesReadFromSubSectionsWithDefaults)
     EXPECT_EQ(SetupState.shownPackageCount, 1);
 }
 
-TEST(SetupIni, OverlongValueIsRefusedNotCut)
+TEST(SetupIni, ValuesUpTo259CharactersFitLongerOnesAreRefusedNotCut)
 {
     std::wstring ini = TempFolder(L"ini3") + L"\\Setup.ini";
-    WriteText(ini, "[packnum]\r\ncount=1\r\n[sub1]\r\npackage=" + std::string(300, 'x') + ".exe\r\n");
-    IniStatus status = ReadPackages(ini);
-    EXPECT_EQ(status.result, IniResult::Invalid);
-    EXPECT_NE(status.problem.find(L"[sub1] package"), std::wstring::npos);
+    for (size_t length : {259u, 260u, 261u, 300u}) {
+        std::string value = std::string(length - 4, 'x') + ".exe";
+        WriteText(ini, "[packnum]\r\ncount=1\r\n[sub1]\r\npackage=" + value + "\r\n");
+        IniStatus status = ReadPackages(ini);
+        if (length <= 259) {
+            ASSERT_EQ(status.result, IniResult::Ok) << length;
+            EXPECT_EQ(SetupState.packages[0].package, std::wstring(value.begin(), value.end()));
+        } else {
+            EXPECT_EQ(status.result, IniResult::Invalid) << length;
+            EXPECT_NE(status.problem.find(L"[sub1] package"), std::wstring::npos) << length;
+        }
+    }
 }
 
 TEST(SetupIni, LanguageToLocale)
@@ -447,6 +460,22 @@ TEST(WizardProgress, StatusLineFollowsTheWorkerPhase)
     EXPECT_EQ(StatusTextId(9), 2058);
 }
 
+TEST(WizardProgress, SlidesGoRoundWithTheFirstTextsSecondDefault)
+{
+    const wchar_t* opening = L"Powerful tools help you automate and intelligentize your work.";
+    const wchar_t* again = L"Excellent Performance, smooth and seamless drawing experience.";
+    std::vector<std::tuple<int, int, std::wstring>> shown;
+    for (int previous = 0, i = 0; i < 8; ++i) {
+        Slide slide = NextSlide(previous);
+        shown.emplace_back(slide.number, slide.titleId, slide.text);
+        previous = slide.number;
+    }
+    EXPECT_EQ(shown[0], std::make_tuple(1, 2250, std::wstring(opening)));
+    EXPECT_EQ(std::get<1>(shown[5]), 2260);
+    EXPECT_EQ(shown[6], std::make_tuple(1, 2250, std::wstring(again)));
+    EXPECT_EQ(std::get<0>(shown[7]), 2);
+}
+
 TEST(WizardFolder, TypedFoldersAreTidiedOrRefusedWithTheirText)
 {
     struct Case {
@@ -485,6 +514,18 @@ TEST(WizardFolder, BrowsedFolderGetsTheProductFolderUnlessItNamesIt)
     EXPECT_EQ(FolderFromBrowser(L" D:\\Apps\\ ", L"Vorlane2025"), L"D:\\Apps\\Vorlane2025");
     EXPECT_EQ(FolderFromBrowser(L"D:\\Apps\\Vorlane 2025", L"Vorlane2025"), L"D:\\Apps\\Vorlane 2025");
     EXPECT_EQ(FolderFromBrowser(L"D:\\Apps...", L"Vorlane2025"), L"D:\\Apps\\Vorlane2025");
+}
+
+TEST(WizardRows, WelcomeRowsHangFromTheLinkBelowAndOptionsRowsFromTheControlAbove)
+{
+    // A span of 403 for three rows: a step of 100, and the 3 left over fall
+    // at the top on the welcome page and at the bottom on the options page.
+    EXPECT_EQ(RowsAbove(100, 503, 3), (std::vector<int>{203, 303, 403}));
+    EXPECT_EQ(RowsBelow(100, 503, 3), (std::vector<int>{200, 300, 400}));
+    EXPECT_EQ(RowsAbove(100, 503, 1), (std::vector<int>{302}));
+    EXPECT_EQ(RowsBelow(100, 503, 1), (std::vector<int>{301}));
+    EXPECT_TRUE(RowsAbove(100, 503, 0).empty());
+    EXPECT_TRUE(RowsBelow(100, 503, 0).empty());
 }
 
 TEST(InformationPage, ClosesOnlyOnTheAddressThatAsksForIt)

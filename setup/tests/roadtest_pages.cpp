@@ -2,13 +2,13 @@
 // with the results that VORL_PAGES scripts, and the copy-progress page is a
 // window that runs the real install worker and records what it posts.
 //
-//   VORL_PAGES=welcome=1018;progress=run;finish=0;maintenance=1:2;options=1001:uncheck=1;license=real
+//   VORL_PAGES=welcome=1018;progress=run;finish=0;maintenance=1:2;options=1001:uncheck=1;license=real;options=real
 //
 // Every page takes the next entry of its own name; a page without an entry
 // left cannot be created (-1). Each showing, each worker message and the
 // information page's address go to the trace file VORL_TRACE.
 #include "../engine/engine.h"
-#include "../ui/pages.h"
+#include "../ui/pages/page_host.h"
 
 #include <deque>
 
@@ -101,7 +101,9 @@ public:
     }
     int Options() override
     {
+        // "real": the program's own options page, worked by the test driver.
         std::wstring entry = Next(L"options");
+        if (entry == L"real") return CWizardPages().Options();
         size_t uncheck = entry.find(L":uncheck=");
         if (uncheck != std::wstring::npos) {
             size_t index = static_cast<size_t>(_wtoi(entry.c_str() + uncheck + 9) - 1);

@@ -4,13 +4,16 @@
 //   spare_pages.exe PAGE [checks=C1,C2,...]
 //
 // PAGE is 104, 106, 107, 108 or 109; checks= stands for package choices made
-// on an earlier page of a road, in place of those read at start-up.
+// on an earlier page of a road, in place of those read at start-up. PAGE 116
+// is the maintenance page as the wizard's page host opens it for the
+// maintenance road, which traces the choice it hands back.
 //
 // It reads Setup.ini beside it and the installed copy as the setup program
 // does, runs the page modally and ends with the page's result. What the page
 // left in the setup state goes to the trace file VORL_TRACE.
 #include "../engine/engine.h"
 #include "../engine/texts.h"
+#include "../ui/pages/page_host.h"
 #include "../ui/spare_pages.h"
 
 #include <commctrl.h>
@@ -55,6 +58,12 @@ INT_PTR Run(int page, classlib::CWnd* background)
             return CVorlStartCopyDlg(nullptr).DoModal();
         case IDD_WELCOME_MAINT:
             return CVorlWelcomeMaintDlg(nullptr).DoModal();
+        case IDD_MAINTENANCE: {
+            int choice = -1;
+            int result = CWizardPages().Maintenance(choice);
+            Trace(Format(L"choice=%d", choice));
+            return result;
+        }
         case IDD_COMPLETE_ERROR: {
             auto* main = static_cast<CVrPngBkDlg*>(background);
             CVorlCompleteErrorDlg dialog(main);

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <vector>
+#include "modal_work.h"
 
 namespace {
 
@@ -98,33 +97,6 @@ TEST(ResourceAddress, NamesTheModuleByItsFullPathAndTheResourceAfterIt)
 
 // ---- the dialogs ----
 
-// Runs work on the dialog's own thread while its modal loop runs.
-std::vector<std::function<void()>> g_work;
-size_t g_next = 0;
-UINT_PTR g_timer = 0;
-void StopWork();
-
-void CALLBACK RunWork(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    (void)timer;
-    if (g_next >= g_work.size()) return StopWork();
-    g_work[g_next++]();
-}
-
-void StopWork()
-{
-    if (g_timer) KillTimer(nullptr, g_timer);
-    g_timer = 0;
-}
-
-void StartWork(std::vector<std::function<void()>> work)
-{
-    StopWork();
-    g_work = std::move(work);
-    g_next = 0;
-    g_timer = SetTimer(nullptr, 0, 150, &RunWork);
-}
-
 class BrowserDialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -140,8 +112,7 @@ protected:
     void SetUp() override { ASSERT_NE(s_module, nullptr) << "Tamberlin.dll beside the test program"; }
     void TearDown() override
     {
-        StopWork();
-        g_work.clear();
+        modal_work::Clear();
     }
     static HMODULE s_module;
 };
@@ -182,7 +153,7 @@ TEST_F(BrowserDialogs, InfoPageOpensSizedAndTitledAndOnlyEscapeClosesIt)
         MapWindowPoints(nullptr, page.m_hWnd, reinterpret_cast<POINT*>(&placed), 2);
         return browser && EqualRect(&client, &placed);
     };
-    StartWork({
+    modal_work::Start({
         [&] {
             wchar_t text[256] = {};
             GetWindowTextW(page.m_hWnd, text, 256);
@@ -214,7 +185,7 @@ TEST_F(BrowserDialogs, InfoPageEndsWithOkWhenALoadedDocumentAsksToClose)
     Address other(L"http://127.0.0.1:9/landing?closewindows=yes");
     Address closing(L"http://127.0.0.1:9/next?closeWindows=yes");
     bool openAfterOther = false;
-    StartWork({
+    modal_work::Start({
         [&] { page.OnDocumentComplete(nullptr, &other.value); },
         [&] { openAfterOther = page.m_hWnd && IsWindowVisible(page.m_hWnd); },
         [&] { page.OnDocumentComplete(nullptr, &closing.value); },
@@ -237,7 +208,7 @@ TEST_F(BrowserDialogs, HtmlDialogEndsByItsPageButtonsOrClosesWithoutABrowser)
         bool otherTaken = true, created = false;
         SIZE size{};
         std::wstring title, address;
-        StartWork({
+        modal_work::Start({
             [&] {
                 created = dialog.m_pBrowserApp != nullptr;
                 wchar_t text[256] = {};
@@ -254,7 +225,7 @@ TEST_F(BrowserDialogs, HtmlDialogEndsByItsPageButtonsOrClosesWithoutABrowser)
         EXPECT_EQ(dialog.m_hWnd, nullptr);
         if (BrowserSwitchedOff()) {
             // Nothing to show the page in: the dialog closed by itself at once.
-            EXPECT_EQ(g_next, 0u);
+            EXPECT_EQ(modal_work::g_next, 0u);
             EXPECT_EQ(result, IDCANCEL);
             continue;
         }

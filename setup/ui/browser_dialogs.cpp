@@ -1,7 +1,5 @@
 #include "browser_dialogs.h"
 
-#include "pages.h"
-
 #include "../engine/setup_state.h"
 #include "../engine/texts.h"
 
@@ -50,6 +48,11 @@ VARIANT ByRef(VARIANT* value, VARIANT* empty)
 }
 
 }  // namespace
+
+bool InformationPageShouldClose(const std::wstring& address)
+{
+    return address.find(L"closeWindows=yes") != std::wstring::npos;
+}
 
 // Each header line ends with a line break: without one the browser runs its
 // own next header into this one (the server reads the user agent "Vorlane

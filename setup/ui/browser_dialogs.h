@@ -8,6 +8,9 @@
 #include "../classlib/activex_host.h"
 #include "../res/resource_ids.h"
 
+// True when the information page has reached the address that asks it to close.
+bool InformationPageShouldClose(const std::wstring& address);
+
 // The extra request header the information page sends with its address, a
 // complete header line.
 extern const wchar_t kInfoPageHeaders[];

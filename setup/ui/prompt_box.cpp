@@ -150,6 +150,7 @@ namespace {
 // maintenance road and the install steps.
 int RunPrompt(int kind, const std::wstring& text, HWND page, bool retry, int* outcome)
 {
+    if (Unattended()) return UnattendedAnswer(kind, text, retry, outcome);
     CVrPngTipBKDlg background(nullptr);
     CArcTipDialog box(&background);
     box.SetMessage(kind, text);

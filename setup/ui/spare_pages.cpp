@@ -1,7 +1,7 @@
 #include "spare_pages.h"
 
 #include "../engine/texts.h"
-#include "pages.h"
+#include "pages/folder_choice.h"
 
 #include <algorithm>
 
@@ -9,12 +9,6 @@
 #include <shlwapi.h>
 
 namespace {
-
-std::wstring TrimRight(std::wstring text, const wchar_t* characters)
-{
-    size_t end = text.find_last_not_of(characters);
-    return end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1);
-}
 
 // The part of the path after its first n characters; empty when it is shorter.
 std::wstring After(const std::wstring& path, size_t n)

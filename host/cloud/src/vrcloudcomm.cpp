@@ -1,27 +1,14 @@
 #include "vrcloudcomm.h"
 
-#include <curl/curl.h>
-
 #include <ctime>
 #include <string>
 
 #include "vr365.h"
 
+#include "http_post.h"
 #include "utf8.h"
 
 namespace {
-
-
-size_t collect(char* data, size_t size, size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-struct curl_global {
-    curl_global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~curl_global() { curl_global_cleanup(); }
-};
 
 void fail(CloudOpResult* result, int code, const std::wstring& message)
 {
@@ -29,13 +16,6 @@ void fail(CloudOpResult* result, int code, const std::wstring& message)
     result->code = code;
     result->message = CString(message);
     result->time = static_cast<int64_t>(std::time(nullptr));
-}
-
-std::wstring widen_ascii(const char* s)
-{
-    std::wstring out;
-    for (; s && *s; ++s) out += static_cast<wchar_t>(static_cast<unsigned char>(*s));
-    return out;
 }
 
 }  // namespace
@@ -62,35 +42,12 @@ void CommunicationMgr::SetServerLink(const CloudServerLink& link)
 bool CommunicationMgr::zuulApiPost(const wchar_t* url, const wchar_t* body, std::wstring& reply,
                                    CloudOpResult* result)
 {
-    static curl_global global;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        fail(result, -1, L"cannot create an HTTP request");
-        return false;
-    }
-    const std::string address = vrcloud::narrow_utf8(url);
-    const std::string payload = vrcloud::narrow_utf8(body);
     std::string received;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    CURLcode rc = curl_easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-
-    if (rc != CURLE_OK) {
-        fail(result, static_cast<int>(rc), widen_ascii(curl_easy_strerror(rc)));
+    int error_code = 0;
+    std::wstring error;
+    if (!vrcloud::HttpPost(url ? url : L"", vrcloud::narrow_utf8(body), status, received, error_code, error)) {
+        fail(result, error_code, error);
         return false;
     }
     if (status < 200 || status >= 300) {

@@ -1,4 +1,22 @@
-// Built as C++17: websocketpp 0.8.2 does not compile as C++20.
+// The client end of one socket.io connection (Engine.IO 3 over one
+// WebSocket). Built as C++17: websocketpp 0.8.2 does not compile as C++20.
+//
+// Connection states (m_con_state):
+//
+//   closed --connect--> opening --WebSocket open--> opened
+//     ^                    |                           |
+//     |                on_fail                     on_close
+//     |                    v                           v
+//     +<-- timeout_reconnect (opening again) <-- closed, with a reconnection
+//                                                timer while attempts remain
+//   any --close/sync_close--> closing --WebSocket end--> closed (no retry)
+//
+// Threads: connect, close, sync_close, socket, the setters and the getters
+// run on the host's threads. Everything else runs on the network thread
+// that connect starts: the endpoint's handlers (on_open, on_close, on_fail,
+// on_message), the packet callbacks (on_decode, on_encode), the timers'
+// handlers (ping, timeout_pong, timeout_reconnect), connect_impl, send_impl,
+// close_impl, and through them every listener and socket callback.
 #include "sio_client_impl.h"
 
 #include <atomic>
@@ -12,6 +30,13 @@
 #include <thread>
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
+
+#ifdef _WIN32
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+#endif
 
 #include "sio_packet.h"
 
@@ -70,6 +95,60 @@ namespace {
 using std::placeholders::_1;
 using std::placeholders::_2;
 
+// The client's failures that have no listener go to standard error, one
+// line each.
+void report(const std::string& text)
+{
+    std::cerr << text << std::endl;
+}
+
+// The access log of the endpoint. Its connect line names the requested
+// resource, whose query carries the user's token and ids: the query never
+// reaches the log, only the path before it.
+template <typename concurrency, typename names>
+class access_log : public websocketpp::log::basic<concurrency, names> {
+public:
+    using base = websocketpp::log::basic<concurrency, names>;
+    using base::base;
+    using level = websocketpp::log::level;
+
+    void write(level channel, const std::string& text) { base::write(channel, without_queries(text)); }
+    void write(level channel, const char* text) { base::write(channel, without_queries(text)); }
+
+    static std::string without_queries(const std::string& text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        bool in_query = false;
+        for (char c : text) {
+            if (c == '?') {
+                in_query = true;
+                out += "?...";
+            } else if (in_query && (c == ' ' || c == '\t' || c == '\n' || c == '"')) {
+                in_query = false;
+            }
+            if (!in_query) out += c;
+        }
+        return out;
+    }
+};
+
+// The endpoint configurations: websocketpp's, with the access log above.
+template <typename Base, typename Socket>
+struct endpoint_config : Base {
+    using type = endpoint_config;
+    using alog_type = access_log<typename Base::concurrency_type, websocketpp::log::alevel>;
+    struct transport_config : Base::transport_config {
+        using alog_type = typename type::alog_type;
+        using socket_type = Socket;
+    };
+    using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
+};
+using plain_config =
+    endpoint_config<websocketpp::config::asio_client, websocketpp::transport::asio::basic_socket::endpoint>;
+using tls_config =
+    endpoint_config<websocketpp::config::asio_tls_client, websocketpp::transport::asio::tls_socket::endpoint>;
+
 template <typename Config>
 class client_impl final : public client_impl_base {
 public:
@@ -84,7 +163,7 @@ public:
                                      websocketpp::log::alevel::disconnect | websocketpp::log::alevel::app);
         m_client.get_alog().set_ostream(&std::clog);
         m_client.get_elog().set_ostream(&std::clog);
-        m_client.init_asio();
+        m_client.init_asio(&m_io);
 
         m_client.set_open_handler(std::bind(&client_impl::on_open, this, _1));
         m_client.set_close_handler(std::bind(&client_impl::on_close, this, _1));
@@ -110,9 +189,7 @@ public:
         }
         // Whatever the loop did not run (it may have ended before the post).
         for_each_socket([](sio::socket& s) { socket_access::on_close(s); });
-        m_reconn_timer.reset();
-        m_ping_timer.reset();
-        m_ping_timeout_timer.reset();
+        stop_timers();
     }
 
     void set_open_listener(const client::con_listener& l) override { m_open_listener = l; }
@@ -144,11 +221,11 @@ public:
         if (m_network_thread) {
             if (m_con_state == con_opening || m_con_state == con_opened) return;
             // A pending reconnection would keep the loop alive until it fires.
-            asio::post(m_client.get_io_service(), [this] { cancel_reconnect_timer(); });
+            asio::post(m_client.get_io_service(), [this] { stop_timers(); });
             m_network_thread->join();
             m_network_thread.reset();
         }
-        m_reconn_timer.reset();
+        stop_timers();
         m_con_state = con_opening;
         m_reconn_made = 0;
         if (!uri.empty()) m_base_url = uri;
@@ -258,12 +335,24 @@ private:
         m_packet_mgr.reset();
     }
 
-    void cancel_reconnect_timer()
+    // The one stop of every timer: a cancelled wait runs its handler with
+    // an error, which then does nothing.
+    void stop_timers()
     {
-        if (m_reconn_timer) {
-            m_reconn_timer->cancel();
-            m_reconn_timer.reset();
-        }
+        m_ping_timer.cancel();
+        m_pong_timer.cancel();
+        m_pong_due = false;
+        m_reconn_timer.cancel();
+    }
+
+    // An attempt that could not even start: no retry follows. The reason
+    // goes to the access log unless it has been reported already (empty).
+    void fail_attempt(const std::string& reason)
+    {
+        if (!reason.empty())
+            m_client.get_alog().write(websocketpp::log::alevel::app, "Get Connection Error: " + reason);
+        m_con_state = con_closed;
+        if (m_fail_listener) m_fail_listener();
     }
 
     void connect_impl(const std::string& uri, const std::string& query)
@@ -272,26 +361,13 @@ private:
         try {
             address = make_connect_address(uri, query, static_cast<long long>(std::time(nullptr)));
         } catch (const std::exception& e) {
-            m_client.get_alog().write(websocketpp::log::alevel::app,
-                                      std::string("Get Connection Error: ") + e.what());
-            m_con_state = con_closed;
-            if (m_fail_listener) m_fail_listener();
-            return;
+            return fail_attempt(e.what());
         }
         websocketpp::lib::error_code ec;
         connection_ptr con = m_client.get_connection(address, ec);
-        if (ec) {
-            m_client.get_alog().write(websocketpp::log::alevel::app, "Get Connection Error: " + ec.message());
-            m_con_state = con_closed;
-            if (m_fail_listener) m_fail_listener();
-            return;
-        }
+        if (ec) return fail_attempt(ec.message());
         for (const auto& [name, value] : m_http_headers) con->replace_header(name, value);
-        if (!prepare_connection(con)) {
-            m_con_state = con_closed;
-            if (m_fail_listener) m_fail_listener();
-            return;
-        }
+        if (!prepare_connection(con)) return fail_attempt(std::string());
         m_client.connect(con);
     }
 
@@ -318,7 +394,7 @@ private:
         connection_ptr con = m_client.get_con_from_hdl(hdl, ec);
         if (!ec && con) code = con->get_local_close_code();
         m_con.reset();
-        stop_ping_timers();
+        stop_timers();
         for_each_socket([](sio::socket& s) { socket_access::on_disconnect(s); });
         if (previous == con_closing) {
             // No namespace can be answered any more: sockets that wait for
@@ -361,9 +437,8 @@ private:
         if (m_reconnect_listener) m_reconnect_listener(m_reconn_made, delay);
         // The listener may have closed the client: no attempt is due then.
         if (m_con_state != con_closed) return;
-        m_reconn_timer = std::make_unique<asio::steady_timer>(m_client.get_io_service());
-        m_reconn_timer->expires_after(std::chrono::milliseconds(delay));
-        m_reconn_timer->async_wait(std::bind(&client_impl::timeout_reconnect, this, _1));
+        m_reconn_timer.expires_after(std::chrono::milliseconds(delay));
+        m_reconn_timer.async_wait(std::bind(&client_impl::timeout_reconnect, this, _1));
     }
 
     void timeout_reconnect(const std::error_code& ec)
@@ -379,10 +454,7 @@ private:
 
     void on_message(websocketpp::connection_hdl, message_ptr msg)
     {
-        if (m_ping_timeout_timer) {
-            m_ping_timeout_timer->expires_after(std::chrono::milliseconds(m_ping_timeout));
-            m_ping_timeout_timer->async_wait(std::bind(&client_impl::timeout_pong, this, _1));
-        }
+        if (m_pong_due) arm_pong_deadline();
         m_packet_mgr.put_payload(msg->get_payload());
     }
 
@@ -434,9 +506,7 @@ private:
                                          timeout->second->get_flag() == message::flag_integer
                                      ? static_cast<uint32_t>(timeout->second->get_int())
                                      : 60000;
-                m_ping_timer = std::make_unique<asio::steady_timer>(m_client.get_io_service());
-                m_ping_timer->expires_after(std::chrono::milliseconds(m_ping_interval));
-                m_ping_timer->async_wait(std::bind(&client_impl::ping, this, _1));
+                arm_ping();
                 return;
             }
         }
@@ -452,23 +522,31 @@ private:
             websocketpp::lib::error_code send_ec;
             m_client.send(m_con, *payload, websocketpp::frame::opcode::text, send_ec);
         });
-        if (m_ping_timer) {
-            m_ping_timer->expires_after(std::chrono::milliseconds(m_ping_interval));
-            m_ping_timer->async_wait(std::bind(&client_impl::ping, this, _1));
+        arm_ping();
+        if (!m_pong_due) {
+            m_pong_due = true;
+            arm_pong_deadline();
         }
-        if (!m_ping_timeout_timer) {
-            m_ping_timeout_timer = std::make_unique<asio::steady_timer>(m_client.get_io_service());
-            m_ping_timeout_timer->expires_after(std::chrono::milliseconds(m_ping_timeout));
-            m_ping_timeout_timer->async_wait(std::bind(&client_impl::timeout_pong, this, _1));
-        }
+    }
+
+    void arm_ping()
+    {
+        m_ping_timer.expires_after(std::chrono::milliseconds(m_ping_interval));
+        m_ping_timer.async_wait(std::bind(&client_impl::ping, this, _1));
+    }
+
+    // The deadline for traffic after an unanswered ping; every incoming
+    // message pushes it back, a pong removes it.
+    void arm_pong_deadline()
+    {
+        m_pong_timer.expires_after(std::chrono::milliseconds(m_ping_timeout));
+        m_pong_timer.async_wait(std::bind(&client_impl::timeout_pong, this, _1));
     }
 
     void on_pong()
     {
-        if (m_ping_timeout_timer) {
-            m_ping_timeout_timer->cancel();
-            m_ping_timeout_timer.reset();
-        }
+        m_pong_due = false;
+        m_pong_timer.cancel();
     }
 
     void timeout_pong(const std::error_code& ec)
@@ -478,23 +556,11 @@ private:
                    [this] { close_impl(websocketpp::close::status::policy_violation, "Pong timeout"); });
     }
 
-    void stop_ping_timers()
-    {
-        if (m_ping_timer) {
-            m_ping_timer->cancel();
-            m_ping_timer.reset();
-        }
-        if (m_ping_timeout_timer) {
-            m_ping_timeout_timer->cancel();
-            m_ping_timeout_timer.reset();
-        }
-    }
-
     void close_impl(websocketpp::close::status::value code, const std::string& reason)
     {
-        cancel_reconnect_timer();
+        m_reconn_timer.cancel();
         if (m_con.expired()) {
-            std::cerr << "Error: No active session" << std::endl;
+            report("Error: No active session");
             return;
         }
         websocketpp::lib::error_code ec;
@@ -514,13 +580,17 @@ private:
         if (m_con_state != con_opened) return;
         websocketpp::lib::error_code ec;
         m_client.send(m_con, *payload, opcode, ec);
-        if (ec) std::cerr << "Send failed,reason:" << ec.message() << std::endl;
+        if (ec) report("Send failed,reason:" + ec.message());
     }
 
     void init_tls();
+    // Readies a connection for its transport; false (reported) when it
+    // cannot be.
     bool prepare_connection(connection_ptr const& con);
 
     websocketpp::connection_hdl m_con;
+    // The event loop, before everything that uses it.
+    asio::io_context m_io;
     endpoint_type m_client;
     std::string m_sid;
     mutable std::mutex m_sid_mutex;
@@ -531,9 +601,10 @@ private:
     uint32_t m_ping_timeout = 0;
     std::unique_ptr<std::thread> m_network_thread;
     packet_manager m_packet_mgr;
-    std::unique_ptr<asio::steady_timer> m_ping_timer;
-    std::unique_ptr<asio::steady_timer> m_ping_timeout_timer;
-    std::unique_ptr<asio::steady_timer> m_reconn_timer;
+    asio::steady_timer m_ping_timer{m_io};
+    asio::steady_timer m_pong_timer{m_io};  // the pong deadline
+    bool m_pong_due = false;                 // a ping is unanswered
+    asio::steady_timer m_reconn_timer{m_io};
     std::atomic<con_state> m_con_state{con_closed};
     client::con_listener m_open_listener;
     client::con_listener m_fail_listener;
@@ -552,12 +623,53 @@ private:
 };
 
 template <>
-void client_impl<websocketpp::config::asio_client>::init_tls()
+void client_impl<plain_config>::init_tls()
 {
 }
 
+#ifdef _WIN32
+// The system's trusted roots on Windows: the certificates of the ROOT store.
+void use_system_roots(asio::ssl::context& ctx, std::error_code& ec)
+{
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    if (!store) {
+        ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        return;
+    }
+    X509_STORE* trusted = SSL_CTX_get_cert_store(ctx.native_handle());
+    for (PCCERT_CONTEXT cert = CertEnumCertificatesInStore(store, nullptr); cert;
+         cert = CertEnumCertificatesInStore(store, cert)) {
+        const unsigned char* der = cert->pbCertEncoded;
+        X509* x509 = d2i_X509(nullptr, &der, static_cast<long>(cert->cbCertEncoded));
+        if (!x509) continue;
+        X509_STORE_add_cert(trusted, x509);
+        X509_free(x509);
+    }
+    ERR_clear_error();
+    CertCloseStore(store, 0);
+}
+#else
+// The system's trusted roots on Linux: OpenSSL's default store.
+void use_system_roots(asio::ssl::context& ctx, std::error_code& ec)
+{
+    ctx.set_default_verify_paths(ec);
+}
+#endif
+
+// Server names carry host names only: when the address is an IP literal
+// the name is taken back before the ClientHello is written.
+void drop_ip_literal_server_name(const SSL* ssl, int where, int)
+{
+    if (!(where & SSL_CB_HANDSHAKE_START)) return;
+    const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+    if (!name) return;
+    std::error_code ec;
+    asio::ip::make_address(name, ec);
+    if (!ec) SSL_set_tlsext_host_name(const_cast<SSL*>(ssl), nullptr);
+}
+
 template <>
-void client_impl<websocketpp::config::asio_tls_client>::init_tls()
+void client_impl<tls_config>::init_tls()
 {
     using context_ptr = websocketpp::lib::shared_ptr<asio::ssl::context>;
     m_client.set_tls_init_handler([](websocketpp::connection_hdl) -> context_ptr {
@@ -566,12 +678,13 @@ void client_impl<websocketpp::config::asio_tls_client>::init_tls()
         ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_tlsv1 |
                              asio::ssl::context::no_tlsv1_1 | asio::ssl::context::no_compression,
                          ec);
-        if (!ec) ctx->set_default_verify_paths(ec);
+        if (!ec) use_system_roots(*ctx, ec);
         if (!ec) ctx->set_verify_mode(asio::ssl::verify_peer, ec);
+        if (!ec) SSL_CTX_set_info_callback(ctx->native_handle(), drop_ip_literal_server_name);
         if (ec) {
             // A context without its protections must not carry the
             // connection: the attempt fails instead.
-            std::cerr << "Init tls failed,reason:" << ec.message() << std::endl;
+            report("Init tls failed,reason:" + ec.message());
             return context_ptr();
         }
         return ctx;
@@ -579,19 +692,20 @@ void client_impl<websocketpp::config::asio_tls_client>::init_tls()
 }
 
 template <>
-bool client_impl<websocketpp::config::asio_client>::prepare_connection(connection_ptr const&)
+bool client_impl<plain_config>::prepare_connection(connection_ptr const&)
 {
     return true;
 }
 
 template <>
-bool client_impl<websocketpp::config::asio_tls_client>::prepare_connection(connection_ptr const& con)
+bool client_impl<tls_config>::prepare_connection(connection_ptr const& con)
 {
-    // The transport sends the host name as SNI; the certificate must match it.
+    // The certificate must match the host name (or the IP literal) of the
+    // address.
     std::error_code ec;
     con->get_socket().set_verify_callback(asio::ssl::host_name_verification(con->get_host()), ec);
     if (ec) {
-        std::cerr << "Init tls failed,reason:" << ec.message() << std::endl;
+        report("Init tls failed,reason:" + ec.message());
         return false;
     }
     return true;
@@ -601,8 +715,8 @@ bool client_impl<websocketpp::config::asio_tls_client>::prepare_connection(conne
 
 std::unique_ptr<client_impl_base> make_client_impl(const std::string& uri, bool tls)
 {
-    if (tls) return std::make_unique<client_impl<websocketpp::config::asio_tls_client>>(uri);
-    return std::make_unique<client_impl<websocketpp::config::asio_client>>(uri);
+    if (tls) return std::make_unique<client_impl<tls_config>>(uri);
+    return std::make_unique<client_impl<plain_config>>(uri);
 }
 
 }  // namespace sio

@@ -1,0 +1,140 @@
+#include "ui/pages/options_page.h"
+
+#include "engine/texts.h"
+#include "ui/pages/folder_choice.h"
+#include "ui/skin.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+CVorlFeatureDlg::CVorlFeatureDlg(classlib::CWnd* parent) : CWizardPage(IDD_OPTIONS, IDP_OPTIONS, parent) {}
+
+BOOL CVorlFeatureDlg::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    m_linkLicense.SubclassDlgItem(IDC_LICENSE_LINK, this);
+    m_linkPrivacy.SubclassDlgItem(IDC_PRIVACY_LINK, this);
+    m_lblAgreement.SubclassDlgItem(IDC_AGREE_TEXT, this);
+    m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
+    m_lblAgreement.SetTextColor(RGB(0, 0, 0));
+    SetStaticText(m_stcCaption, Text(2059, texts::k2059));
+    m_stcCaption.SetCentered(true);
+    for (CLabelEx* link : {&m_linkLicense, &m_linkPrivacy}) {
+        link->SetTextColor(RGB(0, 0, 255));
+        link->SetHoverCursor(LoadCursorW(nullptr, IDC_HAND));
+        link->SetUnderline(true, RGB(0, 0, 255));
+    }
+    m_btnFolder.SubclassDlgItem(IDC_FOLDER_BUTTON, this);
+    m_btnFolder.SetBitmapId(IDB_FOLDER);
+    m_btnFolder.SetCornerSize(10, 10);
+    m_strPath = SetupState.targetDir;
+    ShowPath();
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(2200, L"Back").c_str());
+    SetUpPngButton(m_btnBack, this, IDC_BACK, {IDP_BACK, 279, 280, 281}, Text(2200, L"Back"), 21);
+    m_btnBack.SetTextColors(RGB(255, 255, 255));
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(2206, L"Next").c_str());
+    SetUpPngButton(m_btnNext, this, IDC_NEXT, {IDP_NEXT, 306, 307, 0}, Text(2206, L"Next"), 21);
+    m_btnNext.SetTextColors(RGB(255, 255, 255));
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(2203, L"Cancel").c_str());
+    SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, 303, 304, 0}, Text(2203, L"Cancel"), 21);
+    SetGreyText(m_btnCancel);
+    m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
+    CentreSquare(m_chkAgree.m_hWnd, ScaleByDpi(16));
+    // An interface package is installed exactly when one of its modules is there.
+    for (SetupPackage& package : SetupState.packages) {
+        if (package.showFlag != 4) continue;
+        package.check = 0;
+        for (const wchar_t* name : kInterfaceModuleFiles)
+            if (FileExists(SetupState.targetDir + L"\\" + name)) package.check = 1;
+    }
+    m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT,
+                  RowsBelow(ControlRectOnPage(m_hWnd, IDC_LABEL_1032).top, ControlRectOnPage(m_hWnd, IDC_ROW_LABEL_RECT).top,
+                            ShownPackages()));
+    if (SetupState.mode == MODE_MODIFY) {
+        EnableWindow(GetDlgItem(m_hWnd, IDC_FOLDER_BUTTON), FALSE);
+        ShowItem(IDC_FOLDER_BUTTON, false);
+    } else {
+        for (int id : {IDC_AGREE, IDC_AGREE_TEXT, IDC_LICENSE_LINK, IDC_PRIVACY_LINK}) ShowItem(id, true);
+        m_chkAgree.SetCheck(SetupState.agreementAccepted != 0, true);
+    }
+    return TRUE;
+}
+
+BOOL CVorlFeatureDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED && code != STN_CLICKED) return FALSE;
+    bool modify = SetupState.mode == MODE_MODIFY;
+    switch (id) {
+        case IDC_BACK:
+            SetupState.targetDir = TidyTyped(m_strPath);
+            if (ValidateOrComplain()) EndDialog(IDC_BACK);
+            return TRUE;
+        case IDC_FOLDER_BUTTON: {
+            std::wstring folder;
+            if (BrowseForFolder(m_hWnd, m_strPath, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT, folder)) {
+                m_strPath = FolderFromBrowser(folder, SetupState.productName);
+                ShowPath();
+            }
+            return TRUE;
+        }
+        case IDC_AGREE:
+            SetupState.agreementAccepted = m_chkAgree.GetCheck() ? 1 : 0;
+            return TRUE;
+        case IDC_LICENSE_LINK:
+            OpenDocument(SetupState.licenseAgreePath);
+            return TRUE;
+        case IDC_PRIVACY_LINK:
+            OpenDocument(SetupState.privacyPolicyPath);
+            return TRUE;
+        case IDC_NEXT: {
+            if (!modify && SetupState.agreementAccepted == 0) {
+                Prompt(PROMPT_OK_ONLY, Text(2034, L"You must agree to the License Agreement before installing."));
+                return TRUE;
+            }
+            SetupState.targetDir = TidyTyped(m_strPath);
+            if (!modify) {
+                if (!ValidateOrComplain()) return TRUE;
+                if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
+                    Prompt(PROMPT_CONFIRM, NotEmptyText()) !=
+                        IDOK)
+                    return TRUE;
+            }
+            if (!PathIsNetworkPathW(SetupState.targetDir.c_str()) &&
+                CheckDiskSpace(SetupState.targetDir.substr(0, SetupState.targetDir.find(L'\\')), m_hWnd) != 1)
+                return TRUE;
+            EndDialog(IDC_NEXT);
+            WriteSetupRegistry();
+            return TRUE;
+        }
+        default:
+            if (!m_rows.OnClicked(m_hWnd, id, modify)) return FALSE;
+            InvalidateRect(m_hWnd, nullptr, TRUE);
+            return TRUE;
+    }
+}
+
+bool CVorlFeatureDlg::ValidateOrComplain()
+{
+    int complaint = ValidateFolder(SetupState.targetDir);
+    if (!complaint) {
+        m_strPath = SetupState.targetDir;
+        return true;
+    }
+    Prompt(PROMPT_OK_ONLY, complaint == 2028   ? Text(2028, texts::k2028)
+                           : complaint == 2029 ? Text(2029, texts::k2029)
+                                               : Text(2027, texts::k2027));
+    return false;
+}
+
+void CVorlFeatureDlg::ShowPath()
+{
+    // The window text stays in step for keyboard users; the face draws the caption.
+    SetDlgItemTextW(m_hWnd, IDC_FOLDER_BUTTON, m_strPath.c_str());
+    m_btnFolder.SetCaption(m_strPath);
+    InvalidateRect(m_btnFolder.m_hWnd, nullptr, TRUE);
+}
+
+void CVorlFeatureDlg::OnCancel()
+{
+    if (Prompt(PROMPT_CONFIRM, Text(2053, texts::k2053)) == IDOK) CWizardPage::OnCancel();
+}

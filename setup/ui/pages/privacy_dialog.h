@@ -1,0 +1,46 @@
+// The privacy dialog after a Chinese-language install: the user experience
+// programme and an e-mail address, stored under the current user.
+#pragma once
+
+#include <string>
+
+#include "ui/controls/buttons.h"
+#include "ui/controls/color_buttons.h"
+#include "ui/dialog_bases.h"
+
+// The privacy dialog's answer as stored: programme choice 1, 2 or 0, and the
+// e-mail text without the placeholder.
+struct PrivacyAnswer {
+    DWORD choice = 1;
+    std::wstring email;
+};
+// Writes the privacy answer under the current user; false when a key could
+// not be opened or a value not written.
+bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company, const std::wstring& product,
+                        const std::wstring& version, const std::wstring& language);
+
+class CPrivacySetDlg : public CArcBitmapDialog {
+public:
+    explicit CPrivacySetDlg(classlib::CWnd* parent);
+    ~CPrivacySetDlg() override;
+    // The screen rectangle the dialog takes when it opens: the finish page's
+    // client area.
+    void SetPlacement(const RECT& screen) { m_rcPlacement = screen; }
+    void SetKeyParts(std::wstring language, std::wstring version, std::wstring product, std::wstring company);
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    void OnOK() override;
+    void OnCancel() override {}
+
+private:
+    // Centres the heading 1053 and lines the other texts up on its left
+    // edge; the policy link follows the text of 1054.
+    void LayOut();
+    void SetHeadingFont();
+    RECT m_rcPlacement{};
+    HFONT m_hHeadingFont = nullptr;
+    std::wstring m_strLanguage, m_strVersion, m_strProduct, m_strCompany, m_strPlaceholder;
+    CMyPrivacySetButton m_btnPolicy;
+    CPngButton m_btnOK;
+};
