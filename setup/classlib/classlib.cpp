@@ -141,6 +141,7 @@ namespace {
 // procedure in front that hands those messages over.
 thread_local CDialog* t_creating = nullptr;
 const wchar_t kCreatingProp[] = L"classlib.CDialog.creating";
+const wchar_t kDialogProp[] = L"classlib.CDialog";
 const wchar_t kCreationProcProp[] = L"classlib.CDialog.proc";
 
 LRESULT CALLBACK CreationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -195,6 +196,7 @@ CDialog::~CDialog()
 {
     if (m_hWnd && IsWindow(m_hWnd)) {
         SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
+        RemovePropW(m_hWnd, kDialogProp);
         ::DestroyWindow(m_hWnd);
     }
     m_hWnd = nullptr;
@@ -206,6 +208,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     if (msg == WM_INITDIALOG) {
         self = reinterpret_cast<CDialog*>(lParam);
         SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+        SetPropW(hwnd, kDialogProp, self);
         self->m_hWnd = hwnd;
     } else {
         self = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
@@ -254,6 +257,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             return TRUE;
         case WM_NCDESTROY:
             SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+            RemovePropW(hwnd, kDialogProp);
             self->m_hWnd = nullptr;
             self->PostNcDestroy();
             return FALSE;
@@ -272,6 +276,26 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
     return m_hWnd && IsDialogMessageW(m_hWnd, msg);
 }
+
+CDialog* CDialog::FromHandle(HWND hwnd)
+{
+    return hwnd ? static_cast<CDialog*>(GetPropW(hwnd, kDialogProp)) : nullptr;
+}
+
+namespace {
+// Offers the message to the dialogs from its window upwards. Only windows of
+// this thread: a dialog of another thread is not ours to call.
+bool WalkPreTranslate(MSG* msg)
+{
+    DWORD thread = GetCurrentThreadId();
+    for (HWND hwnd = msg->hwnd; hwnd && GetWindowThreadProcessId(hwnd, nullptr) == thread;
+         hwnd = GetParent(hwnd)) {
+        CDialog* dialog = CDialog::FromHandle(hwnd);
+        if (dialog && dialog->PreTranslateMessage(msg)) return true;
+    }
+    return false;
+}
+}  // namespace
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent)
 {
@@ -321,8 +345,7 @@ INT_PTR CDialog::DoModal()
             break;
         }
         if (got == -1) break;
-        if (m_hWnd && (msg.hwnd == m_hWnd || IsChild(m_hWnd, msg.hwnd)) && PreTranslateMessage(&msg))
-            continue;
+        if (WalkPreTranslate(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

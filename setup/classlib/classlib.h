@@ -1,7 +1,8 @@
 // Our thin stand-in for the parts of the Windows class library that the
 // setup program uses: application object, resource handle, dialogs with a
-// modal loop that honours PreTranslateMessage, and a user-interface thread
-// with a message loop that dispatches thread messages.
+// modal loop that honours PreTranslateMessage (of the window a message is
+// for and of every dialog above it), and a user-interface thread with a
+// message loop that dispatches thread messages.
 #pragma once
 
 #ifndef NOMINMAX
@@ -93,7 +94,14 @@ public:
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     // Return TRUE when the message was consumed before dialog navigation.
+    // A modal loop offers each message to the dialog object of the window it
+    // is for and then to those of the windows above it (parents, then
+    // owners) on the same thread, until one consumes it; so a page still
+    // filters the input of its controls while a box runs its own loop over
+    // it.
     virtual BOOL PreTranslateMessage(MSG* msg);
+    // The dialog object of a window created by CDialog, or nullptr.
+    static CDialog* FromHandle(HWND hwnd);
     // Called for every message of the dialog; set handled to stop the
     // default processing. The result is the dialog procedure's result.
     // Not handled here, WM_COMMAND notifications, WM_DRAWITEM and the

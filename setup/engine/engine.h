@@ -66,6 +66,14 @@ std::wstring GetProcessImagePath(DWORD pid);
 HWND FindTopWindowOfProcess(DWORD pid);
 void CloseHelperProcesses(bool graceful);
 bool TerminateProcessById(DWORD pid);
+// Ends every process of that executable name (any case); false when one
+// cannot be ended or the processes cannot be listed.
+bool KillProcessesByName(const std::wstring& exeName);
+
+// ---- the bundled font ----
+// The logical font that names the bundled face once it has been registered.
+extern LOGFONTW BundledFont;
+bool RegisterBundledFont();
 
 // ---- registry ----
 void WriteSetupRegistry();
@@ -75,6 +83,8 @@ void ReadInstalledProduct(const std::wstring& keyPath);
 void ReadRegisteredOwner();
 std::wstring UninstallKeyPath(bool betaFlavour);
 std::wstring ProductKeyWord();
+// The per-version product keys under both roots; 0 after prompt 2003 when a key cannot be made.
+int WriteProductRegistry();
 
 // ---- folders ----
 int CheckDiskSpace(const std::wstring& folder, HWND page);
@@ -85,6 +95,10 @@ bool GetCommonDesktopFolder(std::wstring& out);
 bool GetQuickLaunchFolder(std::wstring& out);
 bool GetCommonProgramsFolder(std::wstring& out);
 bool GetCommonFilesFolder(std::wstring& out);
+bool GetCommonFilesX86Folder(std::wstring& out);
+// Removes the empty folders of a tree, the folder itself included when it
+// ends up empty; files, and the folders that hold them, stay.
+void DeleteDirectoryTree(const std::wstring& folder);
 std::wstring Get3DMouseConfigDir();
 bool Install3DMouseConfig();
 // The longest install folder the program takes, on every road: the longest
@@ -115,10 +129,15 @@ int CheckDependsDll();
 // ---- uninstall and rollback ----
 int UninstallProduct();
 int RollbackInstall();
+// Thread entry that runs the given classlib::CDialog modally; returns 0.
+DWORD WINAPI RunDialogModal(void* dialog);
 
 // ---- runners ----
 int RunPackageProgram(const std::wstring& path, HWND page, HWND promptWindow);
 int RunPrerequisite(const std::wstring& path, HWND page);
+// The caller's argument text is appended to the quoted path unchanged.
+int RunProgramWithArgs(const std::wstring& path, const std::wstring& arguments, HWND page, HWND promptWindow);
+int RunHiddenWithArgs(const std::wstring& path, const std::wstring& arguments, HWND page);
 int RunWithProperties(const std::wstring& program, HWND page);
 // Text 2005 naming a program or package file that is not there.
 std::wstring FileMissingText(const std::wstring& path);
@@ -161,6 +180,7 @@ bool TakeTargetDirArgument(const CommandLineMap& commandLine);
 // ---- web client, signing, advertising request ----
 std::wstring Md5Hex(const std::wstring& text, bool fromFile);
 std::string Md5HexOfBytes(const unsigned char* bytes, size_t length);
+std::string Md5HexOfString(const std::string& bytes);
 std::wstring SignRequest(const std::wstring& path, const CommandLineMap& parameters);
 std::wstring MakeTimestamp();
 std::wstring PercentEncode(const std::wstring& value);
@@ -182,17 +202,65 @@ struct AdSettingError {
     std::wstring msg;
 };
 
+// Follows a transfer and may stop it. The client writes the two counters
+// directly; every operation that takes an observer also takes none.
+class CTransferObserver {
+public:
+    virtual ~CTransferObserver() = default;
+    virtual bool OnBegin() { return true; }
+    virtual void OnCancelled() {}
+    virtual void OnCompleted() {}
+    virtual void OnFailed() {}
+    // false stops the transfer.
+    virtual bool OnChunk() { return true; }
+    // Four slots that observers of other kinds of transfer fill; this client calls none.
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual void Reserved3() {}
+    virtual void Reserved4() {}
+    virtual bool IsCancelled() { return false; }
+    long long m_nTotal = 0;
+    long long m_nReceived = 0;
+};
+
+// A synchronous HTTP client: each call waits for the whole answer.
 class CCloudTransfer {
 public:
     virtual ~CCloudTransfer() = default;
-    bool PostForm(const std::wstring& url, const std::wstring& body, std::wstring& response);
+    bool PostForm(const std::wstring& url, const std::wstring& body, std::wstring& response,
+                  CTransferObserver* observer = nullptr);
+    bool PostJson(const std::wstring& url, const std::wstring& body, std::wstring& response,
+                  CTransferObserver* observer = nullptr);
     bool PostWithRetry(const std::wstring& url, const std::wstring& body, std::wstring& response,
-                       int attempts);
+                       CTransferObserver* observer, int attempts, bool json);
+    bool GetString(const std::wstring& url, std::wstring& response, CTransferObserver* observer = nullptr);
+    bool GetStringWithRetry(const std::wstring& url, std::wstring& response, CTransferObserver* observer,
+                            int attempts);
+    bool DownloadFile(const std::wstring& url, const std::wstring& localPath,
+                      CTransferObserver* observer = nullptr);
+    bool DownloadFileWithRetry(const std::wstring& url, const std::wstring& localPath,
+                               CTransferObserver* observer, int attempts);
+    // A download whose body may be the service's error reply instead of the file.
+    bool DownloadFileChecked(const std::wstring& url, const std::wstring& localPath,
+                             CTransferObserver* observer = nullptr);
+    bool DownloadFileCheckedWithRetry(const std::wstring& url, const std::wstring& localPath,
+                                      CTransferObserver* observer, int attempts);
+    bool IsServerReachable(const std::wstring& url);
     static bool IsHttpsUrl(const std::wstring& url);
     static std::wstring BuildUserAgent();
     int m_nTimeout = 15000;
+    // The status of the last answer that was not 200, or the error of the last failed call.
     int m_nLastStatus = 200;
+
+private:
+    bool SendText(const wchar_t* verb, const std::wstring& url, const wchar_t* contentType,
+                  const std::wstring& body, std::wstring& response, CTransferObserver* observer);
+    bool Download(const std::wstring& url, const std::wstring& localPath, CTransferObserver* observer,
+                  bool checked);
 };
+
+// The folder "Update" beside the running setup program, made when missing.
+std::wstring GetUpdateFolder();
 
 std::wstring RequestAdSetting(const std::wstring& base, const std::wstring& version,
                               const std::wstring& language, const std::wstring& channel);

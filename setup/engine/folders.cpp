@@ -138,6 +138,45 @@ int CheckTargetPath(const std::wstring& path)
     return 0;
 }
 
+bool GetCommonFilesX86Folder(std::wstring& out)
+{
+    return SpecialFolder(CSIDL_PROGRAM_FILES_COMMONX86, out);
+}
+
+namespace {
+// true when the folder keeps a file somewhere below it.
+bool DeleteEmptyFolders(const std::wstring& folder)
+{
+    bool fileSeen = false;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            // A link to a folder elsewhere is not walked: its target is not part of this tree.
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                DeleteEmptyFolders(path);
+                if (!fileSeen) RemoveDirectoryW(path.c_str());
+            } else {
+                fileSeen = true;
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    if (!fileSeen) RemoveDirectoryW(folder.c_str());
+    return fileSeen;
+}
+}  // namespace
+
+void DeleteDirectoryTree(const std::wstring& folder)
+{
+    if (DirectoryExists(folder)) DeleteEmptyFolders(folder);
+}
+
 bool TakeTargetDirArgument(const CommandLineMap& commandLine)
 {
     auto it = commandLine.find(L"TARGETDIR");

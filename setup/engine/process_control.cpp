@@ -150,3 +150,20 @@ bool TerminateProcessById(DWORD pid)
     CloseHandle(process);
     return ok;
 }
+
+bool KillProcessesByName(const std::wstring& exeName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool all = true;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && all; more = Process32NextW(snapshot, &entry)) {
+        if (!EqualsNoCase(entry.szExeFile, exeName)) continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        all = process && TerminateProcess(process, 0);
+        if (process) CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return all;
+}

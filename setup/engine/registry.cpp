@@ -114,3 +114,37 @@ void ReadRegisteredOwner()
     SetupState.registeredOrganization = read(L"RegisteredOrganization");
     RegCloseKey(key);
 }
+
+int WriteProductRegistry()
+{
+    std::wstring language = ReplaceAll(SetupState.language, L"_", L"-");
+    std::wstring versionKey = L"Software\\" + SetupState.companyName + L"\\" + ProductKeyWord() + L"\\" +
+                              SetupState.migrateVersion + L"\\";
+    struct Root {
+        HKEY root;
+        const wchar_t* platform;
+    };
+    const Root roots[] = {{HKEY_LOCAL_MACHINE, L"x86"},
+                          {HKEY_CURRENT_USER, SetupState.wow64 == 1 ? L"x64" : L"x86"}};
+    auto open = [](HKEY root, const std::wstring& path, HKEY& key) {
+        if (OpenOrCreate(root, path, key)) return true;
+        PromptFromWorker(PROMPT_OK_ONLY, Text(2003, texts::k2003), nullptr);
+        return false;
+    };
+    for (const Root& r : roots) {
+        HKEY key;
+        if (!open(r.root, versionKey, key)) return 0;
+        SetString(key, L"CurVer", language);
+        RegCloseKey(key);
+    }
+    for (const Root& r : roots) {
+        HKEY key;
+        if (!open(r.root, versionKey + language + L"\\", key)) return 0;
+        SetString(key, L"LOCATION", SetupState.targetDir);
+        SetString(key, L"ProductName", SetupState.productName);
+        SetString(key, L"Version", SetupState.version);
+        SetString(key, L"Platform", r.platform);
+        RegCloseKey(key);
+    }
+    return 1;
+}

@@ -60,6 +60,16 @@ int RunPrerequisite(const std::wstring& path, HWND page)
     return RunProgram(path, L" -q -norestart", true, page, nullptr);
 }
 
+int RunProgramWithArgs(const std::wstring& path, const std::wstring& arguments, HWND page, HWND promptWindow)
+{
+    return RunProgram(path, arguments, false, page, promptWindow);
+}
+
+int RunHiddenWithArgs(const std::wstring& path, const std::wstring& arguments, HWND page)
+{
+    return RunProgram(path, arguments, true, page, nullptr);
+}
+
 std::wstring BuildPropertyCommandLine(const std::wstring& program)
 {
     std::wstring dir = SetupState.targetDir;

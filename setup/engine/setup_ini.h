@@ -22,5 +22,9 @@ IniStatus ReadSetupIniChecked();
 // Reads the package sections of an ini file into SetupState.packages.
 IniStatus ReadPackages(const std::wstring& iniPath);
 
+// Remembers targetDir in the setup folder's Setup.ini as the destination of
+// this system's kind ([x86] on a 32-bit system or for the 64-bit package, else [x64]).
+bool WriteSetupDestination();
+
 // Windows locale id of a Setup.ini language code.
 std::wstring LcidOfLanguage(const std::wstring& lowerLanguage);

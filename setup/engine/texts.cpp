@@ -37,3 +37,17 @@ std::wstring Text(int id, const wchar_t* defaultText)
     CResString text(id, defaultText);
     return text.GetText();
 }
+
+int LoadResourceModule()
+{
+    if (!SetupState.stringModule) SetupState.stringModule = LoadResourceLibrary();
+    if (!SetupState.stringModule) {
+        // Written to the handle itself: a windowed program has no console
+        // stream of its own, but whoever started it may have given it one.
+        static const char message[] = "Error: Cannot load Tamberlin.dll!\n";
+        DWORD written = 0;
+        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (out && out != INVALID_HANDLE_VALUE) WriteFile(out, message, sizeof message - 1, &written, nullptr);
+    }
+    return 1;
+}

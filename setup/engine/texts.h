@@ -22,6 +22,9 @@ std::wstring Text(int id, const wchar_t* defaultText);
 // Loads the resource library from the program's own folder (never from the
 // search path, where a planted copy could stand in for it).
 HINSTANCE LoadResourceLibrary();
+// Loads the library for the texts unless they have it; a library that cannot
+// be loaded is reported on standard output. Always 1.
+int LoadResourceModule();
 
 namespace texts {
 // English defaults of the texts the engine shows or writes.

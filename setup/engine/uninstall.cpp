@@ -122,3 +122,9 @@ int RollbackInstall()
     if (folder.empty()) return 0;
     return StartUninstaller(folder, L"/quiet /norestart");
 }
+
+DWORD WINAPI RunDialogModal(void* dialog)
+{
+    static_cast<classlib::CDialog*>(dialog)->DoModal();
+    return 0;
+}

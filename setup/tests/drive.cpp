@@ -4,7 +4,7 @@
 //
 //   drive.exe [--answers ok,cancel,force,...] [--log FILE] [--hold-mutex NAME]
 //             [--spawn COMMAND]... [--timeout SECONDS] [--steps FILE] [--shots FOLDER]
-//             --command-file FILE
+//             [--token limited] --command-file FILE
 //
 // The driven command line is the UTF-8 content of FILE, used exactly as
 // written (the way a user would type it).
@@ -12,23 +12,32 @@
 // Each prompt takes the next answer; a prompt without an answer left is
 // cancelled and recorded as unexpected. Programs started with --spawn are
 // recorded as ended or still running, and then ended, when the driven
-// program has ended.
+// program has ended. "--token limited" starts the driven program with the
+// limited token linked to the driver's own, as Windows starts a program of an
+// administrator who has not confirmed its elevation.
 //
 // A steps file (UTF-8, one step a line) works the pages as a user would; each
 // step waits until the control it names is visible on a window of the driven
 // program (prompt boxes aside):
-//   wait ID | gone ID | click ID | mouse ID | text ID VALUE | type ID VALUE | key ID enter|escape | read ID
-//   | shot NAME | look ID X DY | place ID | corner ID N | style ID
+//   wait ID | gone ID | shown ID | click ID | mouse ID [X DY] | drag ID X DY DX DDY | text ID VALUE
+//   | type ID VALUE | key ID enter|escape | read ID | shot NAME | look ID X DY | place ID | corner ID N
+//   | style ID | edge ID X Y | sysclose ID | answer ok|cancel|force
 // "click" posts BM_CLICK (button-down and -up to a label) to the control;
-// "mouse" puts the cursor on the control's middle and clicks through the
-// mouse input queue, as a user's hand does. "type" clicks into the field and
+// "mouse" puts the cursor on the control's middle (or X pixels from its left
+// edge and DY from its middle height) and clicks through the mouse input
+// queue, as a user's hand does; "drag" presses there, moves the cursor by
+// DX, DDY through the same queue and lets go. "type" clicks into the field and
 // types through the keyboard input queue, so the keys pass the page's own
 // message filtering; "key" presses one key the
 // same way on the window that holds the control. "shot" saves the screen as
 // FOLDER\NAME.bmp; every prompt is saved as prompt-N.bmp before it is answered.
 // "look" records the colour on the screen at X pixels from the control's left
 // edge and DY from its middle height: what a user sees of an owner-drawn
-// control's state (its check mark, its face), which no message can ask.
+// control's state (its check mark, its face), which no message can ask;
+// "shown" records, without waiting, whether the control is visible; "edge"
+// records as "look" does the colour X, Y pixels from the top-left corner of
+// the window that holds the control (negative: around it). "sysclose" sends
+// the window that owns the page the close command, as the taskbar does.
 // "place" records the control's rectangle in its parent's client area (a
 // hidden control of a visible page too), and the parent's window rectangle
 // on the screen. "style" records the colour key and layered flags of the
@@ -37,6 +46,10 @@
 // four pixels inside the bottom-right corner of the client area of the
 // window that holds the control: one where the page shows its plain
 // picture, more where something (a size grip) is drawn on it.
+//
+// The answer "hold" leaves its prompt open: the steps go on under it (a user
+// reaching past the prompt for the page), until "answer" clicks the held
+// prompt's button.
 #include <windows.h>
 
 #include <set>
@@ -51,6 +64,7 @@ std::vector<std::wstring> g_answers;
 size_t g_next = 0;
 std::wstring g_log;
 std::set<HWND> g_seen;
+HWND g_held = nullptr;
 std::wstring g_shots;
 int g_promptShots = 0;
 DWORD g_childPid = 0;
@@ -137,6 +151,12 @@ void SaveScreen(const std::wstring& name)
     ReleaseDC(nullptr, screen);
 }
 
+void ClickAnswer(HWND prompt, const std::wstring& answer)
+{
+    int id = answer == L"ok" ? IDOK : answer == L"force" ? kForce : IDCANCEL;
+    PostMessageW(GetDlgItem(prompt, id), BM_CLICK, 0, 0);
+}
+
 BOOL CALLBACK Answer(HWND hwnd, LPARAM)
 {
     if (!GetDlgItem(hwnd, kText) || !GetDlgItem(hwnd, kTitle) || !IsWindowVisible(hwnd)) return TRUE;
@@ -153,8 +173,11 @@ BOOL CALLBACK Answer(HWND hwnd, LPARAM)
     std::wstring answer = g_next < g_answers.size() ? g_answers[g_next++] : L"unexpected";
     Log(L"PROMPT\t" + ControlText(hwnd, kTitle) + L"\t" + ControlText(hwnd, kText) + L"\t" + buttons + L"\t" +
         answer);
-    int id = answer == L"ok" ? IDOK : answer == L"force" ? kForce : IDCANCEL;
-    PostMessageW(GetDlgItem(hwnd, id), BM_CLICK, 0, 0);
+    if (answer == L"hold") {
+        g_held = hwnd;
+        return TRUE;
+    }
+    ClickAnswer(hwnd, answer);
     return TRUE;
 }
 
@@ -191,13 +214,15 @@ BOOL CALLBACK FindPrompt(HWND hwnd, LPARAM param)
 {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == g_childPid && IsWindowVisible(hwnd) && GetDlgItem(hwnd, kText) && GetDlgItem(hwnd, kTitle)) {
+    if (pid == g_childPid && hwnd != g_held && IsWindowVisible(hwnd) && GetDlgItem(hwnd, kText) &&
+        GetDlgItem(hwnd, kTitle)) {
         *reinterpret_cast<bool*>(param) = true;
         return FALSE;
     }
     return TRUE;
 }
 
+// A prompt that is not held open.
 bool PromptVisible()
 {
     bool found = false;
@@ -231,6 +256,46 @@ void TypeText(HWND edit, const std::wstring& text)
     }
 }
 
+// The screen point X pixels from the control's left edge and DY from its
+// middle height.
+POINT SpotOf(HWND control, int x, int dy)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    return {r.left + x, r.top + (r.bottom - r.top) / 2 + dy};
+}
+
+// Whole numbers of a step's value.
+std::vector<int> Numbers(const std::wstring& value)
+{
+    std::vector<int> numbers;
+    for (size_t start = 0; start < value.size();) {
+        size_t space = value.find(L' ', start);
+        if (space == std::wstring::npos) space = value.size();
+        if (space > start) numbers.push_back(_wtoi(value.substr(start, space - start).c_str()));
+        start = space + 1;
+    }
+    return numbers;
+}
+
+void MouseButton(DWORD flag)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flag;
+    SendInput(1, &input, sizeof input);
+}
+
+void MouseTo(POINT p)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+}
+
 void PressKey(HWND control, WORD key)
 {
     if (!key) return;
@@ -254,6 +319,14 @@ bool RunStep()
     if (step.verb == L"shot") {
         Sleep(500);
         SaveScreen(step.value);
+    } else if (step.verb == L"answer") {
+        if (!g_held) return false;
+        ClickAnswer(g_held, step.value);
+        g_held = nullptr;
+        Sleep(700);  // time for the page to take over again
+    } else if (step.verb == L"shown") {
+        Sleep(300);
+        Log(L"SHOWN\t" + std::to_wstring(step.id) + L"\t" + (VisibleControl(step.id) ? L"1" : L"0"));
     } else if (step.verb == L"gone") {
         if (VisibleControl(step.id)) return false;
     } else if (step.verb == L"prompts") {
@@ -282,12 +355,28 @@ bool RunStep()
             Sleep(150);
             RECT r;
             GetWindowRect(control, &r);
-            SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-            INPUT input[2] = {};
-            input[0].type = input[1].type = INPUT_MOUSE;
-            input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-            input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-            SendInput(2, input, sizeof(INPUT));
+            std::vector<int> at = Numbers(step.value);
+            POINT p = at.size() >= 2 ? SpotOf(control, at[0], at[1])
+                                     : POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            SetCursorPos(p.x, p.y);
+            MouseButton(MOUSEEVENTF_LEFTDOWN);
+            MouseButton(MOUSEEVENTF_LEFTUP);
+            Sleep(700);
+        } else if (step.verb == L"drag") {
+            std::vector<int> at = Numbers(step.value);
+            if (at.size() < 4) return false;
+            Sleep(150);
+            POINT from = SpotOf(control, at[0], at[1]);
+            SetCursorPos(from.x, from.y);
+            Sleep(100);
+            MouseButton(MOUSEEVENTF_LEFTDOWN);
+            Sleep(200);
+            for (int i = 1; i <= 10; ++i) {
+                MouseTo({from.x + at[2] * i / 10, from.y + at[3] * i / 10});
+                Sleep(50);
+            }
+            Sleep(200);
+            MouseButton(MOUSEEVENTF_LEFTUP);
             Sleep(700);
         } else if (step.verb == L"text") {
             SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.value.c_str()));
@@ -307,6 +396,22 @@ bool RunStep()
             ReleaseDC(nullptr, screen);
             Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
                 std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
+        } else if (step.verb == L"edge") {
+            // Around the page: its background window's margin.
+            Sleep(500);
+            std::vector<int> at = Numbers(step.value);
+            if (at.size() < 2) return false;
+            RECT page;
+            GetWindowRect(GetAncestor(control, GA_ROOT), &page);
+            HDC screen = GetDC(nullptr);
+            COLORREF c = GetPixel(screen, page.left + at[0], page.top + at[1]);
+            ReleaseDC(nullptr, screen);
+            Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
+                std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
+        } else if (step.verb == L"sysclose") {
+            // What the taskbar's Close does to the window behind the page.
+            PostMessageW(GetWindow(GetAncestor(control, GA_ROOT), GW_OWNER), WM_SYSCOMMAND, SC_CLOSE, 0);
+            Sleep(700);
         } else if (step.verb == L"place") {
             RECT r;
             GetWindowRect(control, &r);
@@ -374,7 +479,7 @@ void ReadSteps(const std::wstring& path)
         size_t space = line.find(L' ');
         step.verb = line.substr(0, space);
         std::wstring rest = space == std::wstring::npos ? L"" : line.substr(space + 1);
-        if (step.verb == L"shot") {
+        if (step.verb == L"shot" || step.verb == L"answer") {
             step.value = rest;
         } else {
             size_t second = rest.find(L' ');
@@ -402,16 +507,30 @@ std::wstring ReadCommandFile(const std::wstring& path)
     return text;
 }
 
-HANDLE Start(const std::wstring& commandLine, DWORD* pid = nullptr)
+// The limited token linked to this process's elevated one, or none.
+HANDLE LimitedToken()
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return nullptr;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    BOOL ok = GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size);
+    CloseHandle(own);
+    return ok ? linked.LinkedToken : nullptr;
+}
+
+HANDLE Start(const std::wstring& commandLine, DWORD* pid = nullptr, HANDLE token = nullptr)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return nullptr;
+    BOOL started = token ? CreateProcessAsUserW(token, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                                nullptr, &startup, &process)
+                         : CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                          &startup, &process);
+    if (!started) return nullptr;
     CloseHandle(process.hThread);
     if (pid) *pid = process.dwProcessId;
     return process.hProcess;
@@ -427,6 +546,7 @@ int wmain()
     std::wstring mutexName;
     std::wstring commandFile;
     DWORD timeout = 120;
+    bool limited = false;
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
         if (i + 1 >= argc) return 98;
@@ -452,6 +572,8 @@ int wmain()
             ReadSteps(value);
         else if (arg == L"--shots")
             g_shots = value;
+        else if (arg == L"--token" && value == L"limited")
+            limited = true;
         else
             return 98;
     }
@@ -464,7 +586,10 @@ int wmain()
         if (HANDLE h = Start(command)) spawned.emplace_back(command, h);
     if (!spawned.empty()) Sleep(500);
 
-    HANDLE child = Start(commandLine, &g_childPid);
+    HANDLE token = limited ? LimitedToken() : nullptr;
+    if (limited && !token) return 97;
+    HANDLE child = Start(commandLine, &g_childPid, token);
+    if (token) CloseHandle(token);
     if (!child) return 97;
     DWORD waited = 0;
     int code = 96;

@@ -225,7 +225,8 @@ class Rig:
 
     # ---- running ----
 
-    def drive(self, command_line, answers=(), env=None, hold_mutex=None, spawn=(), timeout=150, steps=None):
+    def drive(self, command_line, answers=(), env=None, hold_mutex=None, spawn=(), timeout=150, steps=None,
+              limited=False):
         """Runs a command line through the prompt driver: (exit code, prompts).
         With steps, the driver also works the pages and saves screenshots."""
         (self.tools / "command.txt").write_text(command_line, encoding="utf-8")
@@ -240,12 +241,15 @@ class Rig:
             args += ["--steps", "C:\\tools\\steps.txt", "--shots", "C:\\tools\\shots"]
         if hold_mutex:
             args += ["--hold-mutex", hold_mutex]
+        if limited:
+            args += ["--token", "limited"]
         for command in spawn:
             args += ["--spawn", command]
         args += ["--command-file", "C:\\tools\\command.txt"]
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
-        self.steps_log = [line for line in lines if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE"))]
+        self.steps_log = [line for line in lines
+                          if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE", "SHOWN"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -347,6 +351,24 @@ def roadtest(*args):
 
 
 RIG: Rig = None
+
+
+def assert_refused(test, text, ini=None, **drive):
+    """Start-up refuses with the text before anything runs: as a prompt on
+    the wizard's road, only in the setup's log on the silent one."""
+    for command_line, prompts_expected in ((setup(), [(text, "OK")]),
+                                           (setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), [])):
+        with test.subTest(command_line):
+            RIG.reset()
+            RIG.make_dist(ini=ini)
+            code, prompts = RIG.drive(command_line, answers=["ok"], **drive)
+            test.assertEqual([(p.text, p.buttons) for p in prompts], prompts_expected)
+            test.assertEqual(code, 2)
+            if not prompts_expected:
+                test.assertIn("start-up refused: " + text, RIG.setup_log())
+            test.assertEqual(RIG.trace(), [])
+            test.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+            test.assertFalse(RIG.exists(TARGET))
 
 
 class SetupTestCase(unittest.TestCase):
@@ -821,6 +843,33 @@ class Roads(SetupTestCase):
         self.assert_uninstaller_started(RIG.trace_with_uninstaller())
         self.assertIn("silent uninstall: the uninstaller was started from C:\\Vorlane 2025", RIG.setup_log())
 
+    def test_silent_uninstall_asks_the_companion_to_quit_first(self):
+        modules = TARGET + "\\plugins\\vrExperience.bundle\\contents\\modules"
+        # 7: it quit on the message; 0: it let the message pass and was ended.
+        for arguments, traced, exit_code in (([], "  quit", 7), (["-deaf"], "  quit ignored", 0)):
+            with self.subTest(arguments):
+                RIG.reset()
+                self.install_through_the_wizard()
+                program = RIG.wine.host(modules + "\\vrqi.exe")
+                program.parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy(RIG.bin / "setup_tracer.exe", program)
+                RIG.wine.host(TRACE).unlink()
+                companion = subprocess.Popen(["wine", modules + "\\vrqi.exe", *arguments],
+                                             env=dict(RIG.wine.env, VORL_TRACE=TRACE), stdin=subprocess.DEVNULL,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    deadline = time.monotonic() + 60
+                    while "  window" not in RIG.trace() and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                    code, prompts = RIG.drive(setup("Uninstall=1"))
+                    self.assertEqual((code, prompts), (0, []))
+                    self.assertEqual(companion.wait(timeout=60), exit_code)
+                finally:
+                    companion.kill()
+                notes = [line for line in RIG.trace() if line.startswith("  ")]
+                self.assertEqual(notes[:2], ["  window", traced])
+                self.assert_uninstaller_started(RIG.trace_with_uninstaller())
+
     def test_uninstall_without_the_uninstaller_files_leaves_the_product_registered(self):
         self.install_through_the_wizard()
         RIG.wine.run("msiexec", "/i", "C:\\tools\\product.msi", "/qn", check=True)
@@ -887,6 +936,12 @@ class Startup(SetupTestCase):
             for name in ("CurrentVersion", "CurrentBuildNumber", "ProductName"):
                 RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", saved[name], "/f", "/reg:32")
 
+    def test_not_elevated(self):
+        # The administrator's token without the confirmed elevation.
+        assert_refused(self, ("You do not have sufficient security privileges to install software on this "
+                              "computer.Please contact your system administrator or log off and log-in again as an "
+                              "administrator."), limited=True)
+
     def test_second_instance(self):
         RIG.make_dist()
         code, prompts = RIG.drive(setup(), answers=["ok"], hold_mutex="Vorlane2025")
@@ -940,15 +995,22 @@ class Startup(SetupTestCase):
                      check=True)
 
     def test_copy_of_the_other_platform_installed(self):
-        RIG.make_dist()
-        self.write_entry(UNINSTALL_KEY, "x64")
-        code, prompts = RIG.drive(setup(), answers=["cancel"])
-        self.assertPrompts(prompts, [(
-            "A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 32-bit "
-            "version.You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
-            "please save the data properly. Are you sure to uninstall Vorlane?", "OK|Cancel")])
-        self.assertEqual(code, 2)
-        self.assertEqual(RIG.trace(), [])
+        uninstall = ("You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
+                     "please save the data properly. Are you sure to uninstall Vorlane?")
+        cases = [("WOW64=0", "x64", "A 64-bit version of Vorlane 2025 has been installed , Please uninstall it "
+                  "before installing the 32-bit version."),
+                 ("WOW64=1", "x86", "A 32-bit version of Vorlane 2025 has been installed , Please uninstall it "
+                  "before installing the 64-bit version.")]
+        for package, installed, text in cases:
+            with self.subTest(package):
+                RIG.reset()
+                RIG.make_dist(ini=SETUP_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll")
+                              .replace("WOW64=0", package))
+                self.write_entry(UNINSTALL_KEY, installed)
+                code, prompts = RIG.drive(setup(), answers=["cancel"])
+                self.assertPrompts(prompts, [(text + uninstall, "OK|Cancel")])
+                self.assertEqual(code, 2)
+                self.assertEqual(RIG.trace(), [])
 
     def test_platform_compares_without_regard_to_case(self):
         RIG.make_dist()
@@ -967,6 +1029,27 @@ class Startup(SetupTestCase):
         self.assertPrompts(prompts, [("Vorlane 2025 has been installed. You need to uninstall it before installing "
                                       "this version. Do you want to uninstall?", "OK|Cancel")])
         self.assertEqual(code, 2)
+
+
+# --------------------------------------------------------------------------------------------------
+class Win32Windows(SetupTestCase):
+    """Runs in a 32-bit prefix (WINEARCH=win32)."""
+
+    def test_64bit_package_is_refused_before_anything_runs(self):
+        assert_refused(self, "The 64-bit version of Vorlane 2025 cannot be installed on a 32-bit operating system.",
+                       ini=SETUP_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll")
+                       .replace("WOW64=0", "WOW64=1"))
+
+    def test_setup_key_lands_in_the_only_registry_view(self):
+        RIG.probe("del", "HKLM", "Software\\Wow6432Node\\Pellwick")
+        RIG.make_dist()
+        code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"))
+        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], TARGET)
+        RIG.wine.stop()  # the server writes the registry files when it ends
+        machine = (RIG.wine.prefix / "system.reg").read_text(encoding="utf-8", errors="replace").lower()
+        self.assertIn("[" + SETUP_KEY.lower().replace("\\", "\\\\") + "]", machine)
+        self.assertNotIn("wow6432node\\\\pellwick", machine)
 
 
 # --------------------------------------------------------------------------------------------------
@@ -1144,12 +1227,13 @@ class PageTestCase(SetupTestCase):
     def logged(kind):
         """The fields after the control id of the driver's KIND records, by
         control id (the last record of a control counts)."""
-        out = {}
-        for line in RIG.steps_log:
-            fields = line.split("\t")
-            if fields[0] == kind:
-                out[int(fields[1])] = fields[2:]
-        return out
+        return {id_: fields for id_, fields in PageTestCase.records(kind)}
+
+    @staticmethod
+    def records(kind):
+        """The driver's KIND records in order: (control id, the fields after it)."""
+        return [(int(fields[1]), fields[2:]) for fields in (line.split("\t") for line in RIG.steps_log)
+                if fields[0] == kind]
 
     @staticmethod
     def places():
@@ -1158,6 +1242,17 @@ class PageTestCase(SetupTestCase):
         screen, by control id."""
         rect = lambda text: tuple(int(v) for v in text.split(","))
         return {id_: (rect(fields[0]), rect(fields[1])) for id_, fields in PageTestCase.logged("PLACE").items()}
+
+    @staticmethod
+    def page_corners():
+        """Where the page stood at each "place" step: the top-left corner of
+        its window on the screen, in order."""
+        return [tuple(int(v) for v in fields[1].split(",")[:2]) for _, fields in PageTestCase.records("PLACE")]
+
+    @staticmethod
+    def values(kind):
+        """The first field after the control id of each KIND record, in order."""
+        return [fields[0] for _, fields in PageTestCase.records(kind)]
 
     def walk(self, steps, answers=()):
         code, prompts = RIG.drive(setup(), answers=answers, steps=steps, timeout=150)
@@ -1331,6 +1426,40 @@ class Wizard(PageTestCase):
         self.assertCountEqual(self.keep_shots("after-prompt"),
                               ["after-prompt", "prompt-1", "prompt-2", "prompt-3"])
 
+    def test_exit_prompt_locks_the_page_until_it_closes(self):
+        RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        agreement = "look 1037 3 -5"
+        code, prompts = self.walk([
+            "wait 1018", agreement,
+            "click 2", "prompts 1",                        # exit? left open
+            "mouse 1037", "mouse 1017", agreement, "shown 3003", "shot under-prompt",
+            "answer cancel",
+            "mouse 1037", agreement, "mouse 1017", "shown 3003",
+            "click 2"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
+        unticked, ticked = "255,255,255", "22,93,255"
+        self.assertEqual(self.values("LOOK"), [unticked, unticked, ticked])
+        # Options opened the package list only once the prompt had gone.
+        self.assertEqual(self.values("SHOWN"), ["0", "1"])
+        self.keep_shots("welcome-locked")
+
+    def test_closing_the_window_behind_the_page_asks_and_keeps_it_when_refused(self):
+        RIG.make_dist()
+        margin = "edge 1018 -5 60"                     # the background around the page
+        code, prompts = self.walk([
+            "wait 1018", margin,
+            "sysclose 1018", "prompts 1", margin,          # exit? no
+            "sysclose 1018"], answers=["cancel", "ok"])
+        self.assertEqual(code, 0)
+        exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
+                     "executing this program. Are you sure to exit?")
+        self.assertEqual([(p.text, p.answer) for p in prompts], [(exit_text, "cancel"), (exit_text, "ok")])
+        before, after = self.values("LOOK")
+        self.assertNotEqual(before, "0,0,0")               # the bare screen
+        self.assertEqual(after, before)
+        self.assertEqual(RIG.trace(), [])
+
     def test_exit_asks_first_and_leaves_nothing(self):
         RIG.make_dist()
         code, prompts = self.walk(["wait 1018", "click 2", "prompts 1", "wait 1018", "click 2"], answers=["cancel", "ok"])
@@ -1461,6 +1590,56 @@ class Maintenance(PageTestCase):
         trace = RIG.trace_with_uninstaller()
         self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
         self.keep_shots("uninstall")
+
+    def test_exit_prompt_locks_the_options_page_until_it_closes(self):
+        self.install(ini=WIZARD_INI.replace("check=1\nshow=1", "check=1\nshow=1\nshowFlag=1", 1).format(
+            target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
+        extras, drag = "look 3003 3 -5", "drag 1001 -300 40 60 40"
+        code, prompts = self.walk([
+            "wait 3050", "click 3001", "click 1",
+            "wait 1000", extras, "place 1000",
+            "click 2", "prompts 1",                        # exit? left open
+            "mouse 3003 5 0", extras, drag, "place 1000", "shot options-under-prompt",
+            "answer cancel",
+            "mouse 3003 5 0", extras, drag, "place 1000",
+            "click 2"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
+        unticked, ticked = "255,255,255", "22,93,255"
+        self.assertEqual(self.values("LOOK"), [unticked, unticked, ticked])
+        places = self.page_corners()
+        (x, y) = places[0]
+        self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
+        self.assertEqual(RIG.trace(), [])
+        self.keep_shots("options-locked")
+
+    def test_prompt_locks_the_page_until_it_closes(self):
+        self.install()
+        # A strip of Modify that the centred prompt leaves uncovered, and a
+        # free spot of the page (left of Next, below the choices) to drag it by.
+        modify_strip, look_modify = "mouse 3001 300 -32", "look 3001 300 -32"
+        drag = "drag 1 -300 40 60 40"
+        code, prompts = self.walk([
+            "wait 3050", "click 3003", "place 3050", look_modify,
+            "click 1", "prompts 1",                        # uninstall? left open
+            modify_strip, look_modify, drag, "place 3050", "shot under-prompt",
+            "answer cancel",
+            drag, "place 3050", modify_strip, look_modify,
+            "click 3003", "click 1"], answers=["hold", "ok"])
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.answer) for p in prompts],
+                         [(UNINSTALL_QUESTION, "hold"), (UNINSTALL_QUESTION, "ok")])
+        places = self.page_corners()
+        (x, y) = places[0]
+        self.assertEqual(places, [(x, y), (x, y), (x + 60, y + 40)])
+        looks = self.values("LOOK")
+        # Modify picked only once the prompt has gone.
+        self.assertEqual(looks[1], looks[0])
+        self.assertNotEqual(looks[2], looks[0])
+        # The uninstall that was confirmed went ahead.
+        trace = RIG.trace_with_uninstaller()
+        self.assertEqual(len([line for line in trace if "VUninstall.exe" in line]), 1, trace)
+        self.keep_shots("locked")
 
 
 # --------------------------------------------------------------------------------------------------
@@ -1670,9 +1849,28 @@ class Browser(PageTestCase):
         self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
         self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
 
+    def test_licence_page_is_locked_under_its_prompt(self):
+        # Next on a folder that holds files asks first; while it asks, a
+        # click on Back does nothing, and the page is still there after it.
+        RIG.make_dist()
+        RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
+        RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
+        code, prompts = RIG.drive(roadtest(), answers=["hold"], env={"VORL_PAGES": "welcome=1038;license=real"},
+                                  steps=["wait 1020", "click 1003", "click 1001", "prompts 1",
+                                         "mouse 1000", "shot licence-under-prompt", "answer cancel",
+                                         "wait 1020", "click 2", "gone 1020"])
+        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+        self.assertEqual(code, 0)
+        self.assertEqual([(p.text, p.answer) for p in prompts], [
+            (TARGET + " is not empty. Are you sure you want to install to this position?", "hold")])
+        self.assertEqual(RIG.trace(), ["PAGE welcome 1038", "PAGE license real"])
+        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+        self.keep_shots("licence-locked")
+
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
 GROUPS["spare"] = SparePages
+GROUPS["win32"] = Win32Windows
 GROUPS["badinput"] = BadInput
 
 

@@ -1,67 +1,20 @@
 // Unit tests of the engine's pure rules, run as a Windows program under Wine.
 #include "../engine/engine.h"
+#include "../engine/md5.h"
 #include "../engine/texts.h"
 #include "../ui/browser_dialogs.h"
 #include "../ui/pages/copy_progress_page.h"
 #include "../ui/pages/folder_choice.h"
 #include "../ui/pages/package_rows.h"
+#include "test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <tuple>
 
 namespace {
-
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + L"\\" + name);
-            else
-                DeleteFileW((folder + L"\\" + name).c_str());
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
-// A new, empty folder for one test: what an earlier run left there is removed.
-std::wstring TempFolder(const wchar_t* name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"vorl-unit-" + name;
-    RemoveTree(folder);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteText(const std::wstring& path, const std::string& text)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
 
 // ---- command line ----
 
@@ -140,6 +93,27 @@ TEST(Md5, FileDigestEqualsTextDigestAndMissingFileGivesEmpty)
     WriteText(file, "message digest");
     EXPECT_EQ(Md5Hex(file, true), L"f96b697d7cb7938d525a2f31aaf161d0");
     EXPECT_EQ(Md5Hex(file + L".missing", true), L"");
+}
+
+TEST(Md5, ByteStringAndStreamGiveTheDigestOfTheBytes)
+{
+    // A zero byte is data like any other, and the text is not converted.
+    const std::string bytes("a\0\xe9", 3);
+    std::string expected = Md5HexOfBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    EXPECT_EQ(expected, "d1ad9e001af7084c2901687cc300e21c");
+    EXPECT_EQ(Md5HexOfString(bytes), expected);
+    EXPECT_EQ(Md5HexOfString(""), "d41d8cd98f00b204e9800998ecf8427e");
+
+    Md5Context context;
+    std::ostringstream unfinished;
+    unfinished << context;
+    EXPECT_EQ(unfinished.str(), "");
+    context.Update(reinterpret_cast<const unsigned char*>("message "), 8);
+    context.Update(reinterpret_cast<const unsigned char*>("digest"), 6);
+    context.Finish();
+    std::ostringstream out;
+    out << "md5=" << context << ";";
+    EXPECT_EQ(out.str(), "md5=f96b697d7cb7938d525a2f31aaf161d0;");
 }
 
 TEST(Signature, KnownVectors)

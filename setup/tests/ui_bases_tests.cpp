@@ -3,6 +3,7 @@
 // own resources (ui_bases_tests.rc).
 #include "../engine/engine.h"
 #include "../ui/dialog_bases.h"
+#include "../ui/prompt_box.h"
 #include "../ui/skin.h"
 #include "../ui/spare_pages.h"
 
@@ -10,15 +11,20 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include "modal_work.h"
 #include "test_surface.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr UINT kBitmap24 = 9001, kBitmap8 = 9002, kBitmap4 = 9003, kBitmap1 = 9004, kHalves = 9005,
                kLarge = 9006;
-constexpr UINT kBitmapPage = 9100, kArcPage = 9200, kResizingPage = 9300;
+constexpr UINT kBitmapPage = 9100, kArcPage = 9200, kResizingPage = 9300, kRoundedWindow = 9400;
 
 class Environment : public ::testing::Environment {
 public:
@@ -336,27 +342,151 @@ TEST_F(ArcPage, MovesToTheLastAppliedPlaceOrThreeBelowTheBackgroundLeaveItAlone)
     EXPECT_EQ(backgroundAt(), std::pair(405, 231));
 }
 
-TEST_F(ArcPage, ClientAreaDragsThePageUnlessAPromptIsOpen)
+void PostClick(HWND button)
 {
-    RECT p = WindowRect(page.m_hWnd);
-    LPARAM inside = MAKELPARAM(p.left + 5, p.top + 5);
-    EXPECT_EQ(SendMessageW(page.m_hWnd, WM_NCHITTEST, 0, inside), HTCAPTION);
-    EXPECT_EQ(SendMessageW(page.m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(p.right + 50, p.bottom + 50)), HTNOWHERE);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
 
-    // A click meant for no window of the page: only the prompt rule takes it.
-    MSG click{nullptr, WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {}};
-    MSG escape{page.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
-    MSG help{page.m_hWnd, WM_KEYDOWN, VK_F1, 0, 0, {}};
-    EXPECT_FALSE(page.PreTranslateMessage(&click));
-    EXPECT_TRUE(page.PreTranslateMessage(&escape));
-    EXPECT_TRUE(page.PreTranslateMessage(&help));
+BOOL CALLBACK FindPromptBox(HWND hwnd, LPARAM param)
+{
+    if (!GetDlgItem(hwnd, 3016) || !IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+}
 
-    page.m_bPromptOpen = true;
-    EXPECT_EQ(SendMessageW(page.m_hWnd, WM_NCHITTEST, 0, inside), HTNOWHERE);
-    EXPECT_TRUE(page.PreTranslateMessage(&click));
+// The open prompt box of this thread.
+HWND OpenPromptBox()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FindPromptBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A page that counts its OK clicks and refuses to close.
+class CountingPage : public CArcBitmapDialog {
+public:
+    CountingPage() : CArcBitmapDialog(kArcPage, nullptr) {}
+    void OnOK() override
+    {
+        ++clicks;
+        CArcBitmapDialog::OnOK();
+    }
+    void OnCancel() override { ++closeRequests; }
+    int clicks = 0;
+    int closeRequests = 0;
+};
+
+TEST_F(ArcPage, PromptOverThePageSwallowsItsClicksAndDragsUntilItCloses)
+{
+    // The page runs modally, as the wizard's pages do, and opens the prompt
+    // from its own loop; the clicks go through the loops as posted input.
+    CountingPage covered;
+    covered.AttachToBackground(&background);
+    int clicksUnderPrompt = -1, promptResult = 0;
+    LRESULT hitUnderPrompt = 0, hitAfter = 0;
+    bool flagUnderPrompt = false;
+    auto corner = [&] {
+        RECT p = WindowRect(covered.m_hWnd);
+        return MAKELPARAM(p.left + 3, p.top + 3);
+    };
+    auto ok = [&] { return GetDlgItem(covered.m_hWnd, IDOK); };
+    // The first step opens the prompt from the page's loop and returns when
+    // it closes; the next two run meanwhile, in the prompt's loop.
+    modal_work::Start({
+        [&] {
+            promptResult = PromptOverPage(covered, PROMPT_OK_CANCEL, L"covered");
+            hitAfter = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
+            // Escape and F1 stay swallowed; the click ends the page.
+            PostMessageW(ok(), WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessageW(ok(), WM_KEYDOWN, VK_F1, 0);
+            PostClick(ok());
+        },
+        [&] {
+            flagUnderPrompt = covered.m_bPromptOpen;
+            hitUnderPrompt = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
+            PostClick(ok());
+        },
+        [&] {
+            clicksUnderPrompt = covered.clicks;
+            PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
+        }});
+    EXPECT_EQ(covered.DoModal(), IDOK);
+    modal_work::Clear();
+    EXPECT_EQ(promptResult, IDCANCEL);
+    EXPECT_TRUE(flagUnderPrompt);
+    EXPECT_EQ(hitUnderPrompt, HTNOWHERE);
+    EXPECT_EQ(clicksUnderPrompt, 0);
+    EXPECT_FALSE(covered.m_bPromptOpen);
+    EXPECT_EQ(hitAfter, HTCAPTION);
+    EXPECT_EQ(covered.clicks, 1);
+    EXPECT_EQ(covered.closeRequests, 0);
+}
+
+TEST(BitmapDialog, PlainPageUnderAPromptTakesNoInputUntilItCloses)
+{
+    // A page of the plain kind has no covered state: the box disables it.
+    BitmapPage page(kBitmap24, BITMAP_TILE);
+    HWND hwnd = page.dialog.m_hWnd;
+    bool enabledUnderPrompt = true;
+    modal_work::Start({[&] {
+        enabledUnderPrompt = IsWindowEnabled(hwnd);
+        PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
+    }});
+    EXPECT_EQ(PromptOverPage(page.dialog, PROMPT_OK_CANCEL, L"covered"), IDCANCEL);
+    modal_work::Clear();
+    EXPECT_FALSE(enabledUnderPrompt);
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+}
+
+TEST_F(ArcPage, SystemMenuMoveIsRefusedUnderAPrompt)
+{
     RECT before = WindowRect(page.m_hWnd);
-    SendMessageW(page.m_hWnd, WM_SYSCOMMAND, SC_MOVE | 2, inside);
+    page.m_bPromptOpen = true;
+    SendMessageW(page.m_hWnd, WM_SYSCOMMAND, SC_MOVE | 2, MAKELPARAM(before.left + 5, before.top + 5));
     EXPECT_EQ(WindowRect(page.m_hWnd).left, before.left);
+}
+
+TEST(PngBackground, CloseFromTheTaskbarAsksThePageAndKeepsTheBackgroundWhenItStays)
+{
+    CVrPngBkDlg background(nullptr);
+    ASSERT_TRUE(background.Create(IDD_MAIN_BACKGROUND, nullptr));
+    ShowWindow(background.m_hWnd, SW_SHOWNA);
+    CountingPage page;
+    page.AttachToBackground(&background);
+    ASSERT_TRUE(page.Create(kArcPage, nullptr));
+    ASSERT_EQ(background.m_hOwner, page.m_hWnd);
+    SendMessageW(background.m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(page.closeRequests, 1);
+    ASSERT_TRUE(IsWindow(background.m_hWnd));
+    EXPECT_TRUE(IsWindowVisible(background.m_hWnd));
+}
+
+TEST(PngBackground, MinimisedWindowShowsItsIconInTheMiddle)
+{
+    CVrPngBkDlg background(nullptr);
+    ASSERT_TRUE(background.Create(IDD_MAIN_BACKGROUND, nullptr));
+    int size = GetSystemMetrics(SM_CXICON);
+    std::vector<BYTE> andMask(static_cast<size_t>(size * size / 8), 0);
+    std::vector<DWORD> colour(static_cast<size_t>(size * size), 0x00FF0000);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, andMask.data());
+    HBITMAP pixels = CreateBitmap(size, size, 1, 32, colour.data());
+    ICONINFO info{TRUE, 0, 0, mask, pixels};
+    HICON icon = CreateIconIndirect(&info);
+    // Odd sizes, where the half pixel of the centring shows.
+    SetWindowPos(background.m_hWnd, nullptr, 0, 0, 301, 201, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SIZE client = ClientSize(background.m_hWnd);
+    ASSERT_EQ(client.cx % 2, 1);
+    Surface s(client.cx, client.cy, kUntouched);
+    PaintMinimisedIcon(background.m_hWnd, s.dc(), icon);
+    int x = (client.cx - size + 1) / 2, y = (client.cy - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    EXPECT_EQ(s.At(x, y), RGB(255, 0, 0));
+    EXPECT_EQ(s.At(x + size - 1, y + size - 1), RGB(255, 0, 0));
+    EXPECT_NE(s.At(x - 1, y), RGB(255, 0, 0));
+    EXPECT_NE(s.At(x + size, y + size - 1), RGB(255, 0, 0));
+    DestroyIcon(icon);
+    DeleteObject(mask);
+    DeleteObject(pixels);
 }
 
 TEST_F(ArcPage, PageBackgroundIsTheKeyColourAndItsLabelsAreSeeThrough)
@@ -427,6 +557,72 @@ TEST(ResizingDialog, RefusesToShrinkBelowItsCreationSizeAndMovesAnchoredControls
     EXPECT_EQ(dialog.m_szLast.cy, last.cy);
     dialog.DestroyWindow();
     EXPECT_EQ(dialog.m_szMinTrack.cx, 0);
+}
+
+TEST(ResizingDialog, KeyIsTheTemplateIdInLowerCaseHexAndTheGripCornerDragsLikeThePage)
+{
+    EXPECT_EQ(CXResizingDialog(0xBEEF, nullptr).GetDialogKey(), L"beef");
+    CXResizingDialog dialog(kResizingPage, nullptr);
+    EXPECT_EQ(dialog.GetDialogKey(), L"2454");
+    ASSERT_TRUE(dialog.Create(kResizingPage, nullptr));
+    RECT client;
+    GetClientRect(dialog.m_hWnd, &client);
+    POINT grip{client.right - 2, client.bottom - 2};
+    ClientToScreen(dialog.m_hWnd, &grip);
+    // The grip is drawn but not wired to the hit test: its corner drags the
+    // page as any free spot does, and is dead under a prompt.
+    EXPECT_EQ(SendMessageW(dialog.m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTCAPTION);
+    EXPECT_EQ(dialog.OnGripHitTest(grip), HTCAPTION);
+    dialog.m_bPromptOpen = true;
+    EXPECT_EQ(dialog.OnGripHitTest(grip), HTNOWHERE);
+}
+
+// ---- the rounded family ----
+
+TEST(RoundedDialog, BodyIsAWhiteRoundedRectangleAndTheWindowTakesItsShape)
+{
+    CVrDialog dialog(kRoundedWindow, nullptr);
+    ASSERT_TRUE(dialog.Create(kRoundedWindow, nullptr));
+    EXPECT_EQ(GetWindowLongPtrW(dialog.m_hWnd, GWL_STYLE) & WS_CAPTION, 0);
+    SIZE size = ClientSize(dialog.m_hWnd);
+    Surface s(size.cx, size.cy, kUntouched);
+    dialog.PaintBody(s.dc());
+    EXPECT_EQ(s.At(size.cx / 2, size.cy / 2), RGB(255, 255, 255));
+    EXPECT_EQ(s.At(size.cx / 2, 0), RGB(255, 255, 255));
+    EXPECT_EQ(s.At(0, 0), kUntouched);
+    EXPECT_EQ(s.At(size.cx - 1, size.cy - 1), kUntouched);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(dialog.m_hWnd, shape), ERROR);
+    EXPECT_TRUE(PtInRegion(shape, size.cx / 2, size.cy / 2));
+    EXPECT_FALSE(PtInRegion(shape, 0, 0));
+    DeleteObject(shape);
+}
+
+TEST(RoundedDialog, EscapeAndEnterDoNotEndTheDialogEx)
+{
+    CVrDialogEx dialog(kRoundedWindow, nullptr);
+    modal_work::Start({[&] {
+                           PostMessageW(dialog.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+                           PostMessageW(dialog.m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
+                       },
+                       [&] { dialog.EndDialog(42); }});
+    EXPECT_EQ(dialog.DoModal(), 42);
+    modal_work::Clear();
+}
+
+TEST(RoundedDialog, BitmapDialogPaintsTheStretchedBitmapOrRefusesAMissingOne)
+{
+    CVrBitmapDialog dialog(kRoundedWindow, nullptr);
+    ASSERT_TRUE(dialog.Create(kRoundedWindow, nullptr));
+    EXPECT_EQ(dialog.m_nBitmapId, -1);
+    EXPECT_TRUE(dialog.SetBackgroundBitmap(kHalves));
+    SIZE size = ClientSize(dialog.m_hWnd);
+    Surface s(size.cx, size.cy, kUntouched);
+    dialog.PaintBody(s.dc());
+    EXPECT_EQ(s.At(size.cx / 4, size.cy / 2), RGB(255, 0, 0));
+    EXPECT_EQ(s.At(size.cx * 3 / 4, size.cy / 2), RGB(0, 0, 255));
+    EXPECT_EQ(s.At(0, 0), kUntouched);
+    EXPECT_FALSE(dialog.SetBackgroundBitmap(4711));
 }
 
 // ---- rules of the pages without a road ----

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "local_http_server.h"
 #include "modal_work.h"
 
 namespace {
@@ -80,11 +85,6 @@ TEST(InfoPageCloseRule, AddressesThatAreNoStringNeverClose)
     zero.bstrVal = SysAllocStringLen(withZero, static_cast<UINT>(std::size(withZero) - 1));
     EXPECT_TRUE(DocumentClosesInfoPage(&zero));
     VariantClear(&zero);
-}
-
-TEST(InfoPageRequest, SendsTheProductAsUserAgentInOneCompleteHeaderLine)
-{
-    EXPECT_STREQ(kInfoPageHeaders, L"User-Agent: Vorlane Drovik\r\n");
 }
 
 TEST(ResourceAddress, NamesTheModuleByItsFullPathAndTheResourceAfterIt)
@@ -176,6 +176,43 @@ TEST_F(BrowserDialogs, InfoPageOpensSizedAndTitledAndOnlyEscapeClosesIt)
     EXPECT_TRUE(fillsAfterResize);
     EXPECT_TRUE(openAfterEnter);
     EXPECT_EQ(page.m_hWnd, nullptr);
+}
+
+TEST_F(BrowserDialogs, InfoPageRequestCarriesTheProductAsUserAgentInOneCompleteHeaderLine)
+{
+    if (BrowserSwitchedOff()) GTEST_SKIP() << "no browser control to send the request";
+    // The request goes straight to the listener, never through a proxy.
+    for (const wchar_t* name : {L"http_proxy", L"HTTP_PROXY", L"all_proxy", L"ALL_PROXY"})
+        SetEnvironmentVariableW(name, nullptr);
+    LocalHttpServer server({ScriptedReply(200, "")});
+    CInfoImportDlg page(nullptr);
+    page.SetUrl(server.Url(L"/landing"));
+    // Escape once the request has come, or after some seconds without it.
+    std::vector<std::function<void()>> work(60, [&] {
+        if (!server.Requests().empty()) PostKey(GetFocus() ? GetFocus() : page.m_hWnd, VK_ESCAPE);
+    });
+    work.push_back([&] { PostKey(GetFocus() ? GetFocus() : page.m_hWnd, VK_ESCAPE); });
+    modal_work::Start(work);
+    page.DoModal();
+    std::vector<ReceivedRequest> requests = server.Requests();
+    ASSERT_FALSE(requests.empty()) << "the information page sent no request";
+    const ReceivedRequest& request = requests.front();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/landing");
+    std::istringstream lines(request.headers);
+    std::string line;
+    std::vector<std::string> agents;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty() || line.back() != '\r') << "a header line without its line break: " << line;
+        line.pop_back();
+        // Every line is a header of its own, not one run into another.
+        size_t colon = line.find(':');
+        ASSERT_NE(colon, std::string::npos) << line;
+        std::string name = line.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (name == "user-agent") agents.push_back(line.substr(colon + 1));
+    }
+    EXPECT_EQ(agents, std::vector<std::string>{" Vorlane Drovik"}) << request.headers;
 }
 
 TEST_F(BrowserDialogs, InfoPageEndsWithOkWhenALoadedDocumentAsksToClose)

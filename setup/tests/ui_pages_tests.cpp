@@ -1,14 +1,19 @@
 // Tests of the wizard's pages opened for real from the resource library under
 // Wine and Xvfb, for what the end-to-end runs cannot see from outside the
-// setup program: a font's weight, the picture a page stands on.
+// setup program: a font's weight, the picture a page stands on, the licence
+// text's default colour.
 #include "../engine/engine.h"
 #include "../engine/texts.h"
 #include "../res/resource_ids.h"
 #include "../ui/pages/copy_progress_page.h"
+#include "../ui/pages/license_page.h"
 #include "../ui/pages/privacy_dialog.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
+#include <richedit.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,7 @@ protected:
         classlib::AfxSetResourceHandle(s_module);
         Gdiplus::GdiplusStartupInput input;
         Gdiplus::GdiplusStartup(&s_gdiplus, &input, nullptr);
+        LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
     static void TearDownTestSuite()
     {
@@ -73,6 +79,23 @@ TEST_F(Pages, PrivacyHeadingsAreSemiBoldInTheMenuFaceAtTwoThirdsOfTheirHeight)
     }
 }
 
+TEST_F(Pages, PrivacyDialogTakesThePlaceItIsGiven)
+{
+    const RECT place{37, 29, 37 + 700, 29 + 520};
+    CPrivacySetDlg dialog(nullptr);
+    dialog.SetPlacement(place);
+    RECT window{};
+    modal_work::Start({
+        [&] {
+            GetWindowRect(dialog.m_hWnd, &window);
+            dialog.EndDialog(IDCANCEL);
+        },
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(EqualRect(&window, &place)) << window.left << "," << window.top << "," << window.right << ","
+                                            << window.bottom;
+}
+
 TEST_F(Pages, CopyPageOfAnUninstallStandsOnItsOwnStretchedBitmapWithoutSlides)
 {
     // In an uninstall the worker only ends the run, and the page with it.
@@ -83,6 +106,31 @@ TEST_F(Pages, CopyPageOfAnUninstallStandsOnItsOwnStretchedBitmapWithoutSlides)
     EXPECT_EQ(page.m_nBitmapId, IDB_PAGE_BACKGROUND);
     EXPECT_EQ(page.m_nDrawMode, BITMAP_STRETCH);
     EXPECT_TRUE(page.m_bitmap.HasPixels());
+}
+
+TEST_F(Pages, LicenceTextWithoutAColourOfItsOwnIsBlackWhateverTheSystemColour)
+{
+    // The page reads the licence beside the program.
+    std::wstring path = ModuleFolder() + L"\\License.rtf";
+    std::ofstream(path.c_str(), std::ios::binary) << "{\\rtf1 Licence}";
+    CVorlLicenseDlg page(nullptr);
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    std::wstring text;
+    modal_work::Start({
+        [&] {
+            SendDlgItemMessageW(page.m_hWnd, IDC_LICENSE_TEXT, EM_GETCHARFORMAT, SCF_DEFAULT,
+                                reinterpret_cast<LPARAM>(&format));
+            text = DlgItemText(page.m_hWnd, IDC_LICENSE_TEXT);
+            page.EndDialog(IDCANCEL);
+        },
+    });
+    page.DoModal();
+    DeleteFileW(path.c_str());
+    EXPECT_EQ(text, L"Licence");
+    EXPECT_TRUE(format.dwMask & CFM_COLOR);
+    EXPECT_FALSE(format.dwEffects & CFE_AUTOCOLOR);
+    EXPECT_EQ(format.crTextColor, RGB(0, 0, 0));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "skin.h"
 
 #include <cwchar>
+#include <cwctype>
 
 namespace {
 
@@ -22,6 +23,56 @@ INT_PTR Answer(HWND hwnd, LRESULT result)
 }
 
 using SetLayeredFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+
+// Centred on its owner when that is shown, else on the desktop.
+void CenterOnOwner(HWND hwnd)
+{
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    RECT outer, rect;
+    GetWindowRect(owner && IsWindowVisible(owner) ? owner : GetDesktopWindow(), &outer);
+    GetWindowRect(hwnd, &rect);
+    SetWindowPos(hwnd, nullptr, outer.left + ((outer.right - outer.left) - (rect.right - rect.left)) / 2,
+                 outer.top + ((outer.bottom - outer.top) - (rect.bottom - rect.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+}
+
+// What both skinned families do first: no caption, centred, no menu.
+void StripCaptionAndCentre(HWND hwnd)
+{
+    SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~WS_CAPTION);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    CenterOnOwner(hwnd);
+    SetMenu(hwnd, nullptr);
+}
+
+// A bitmap resource stretched with halftone smoothing to width x height, in
+// the format of the reference DC; nullptr when it does not load or has no
+// pixels.
+HBITMAP LoadStretchedResourceBitmap(UINT id, HDC reference, int width, int height)
+{
+    auto loaded = static_cast<HBITMAP>(
+        LoadImageW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+    BITMAP info{};
+    if (!loaded || !GetObjectW(loaded, sizeof info, &info) || info.bmWidth < 1 || info.bmHeight < 1 || width < 1 ||
+        height < 1) {
+        if (loaded) DeleteObject(loaded);
+        return nullptr;
+    }
+    HDC source = CreateCompatibleDC(reference);
+    HDC target = CreateCompatibleDC(reference);
+    HBITMAP stretched = CreateCompatibleBitmap(reference, width, height);
+    HGDIOBJ oldSource = SelectObject(source, loaded);
+    HGDIOBJ oldTarget = SelectObject(target, stretched);
+    SetStretchBltMode(target, HALFTONE);
+    SetBrushOrgEx(target, 0, 0, nullptr);
+    StretchBlt(target, 0, 0, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteDC(source);
+    DeleteDC(target);
+    DeleteObject(loaded);
+    return stretched;
+}
 
 }  // namespace
 
@@ -70,26 +121,14 @@ BOOL CBitmapDialog::OnEraseBkgnd(HDC dc)
     int width = client.right - client.left, height = client.bottom - client.top;
     if (m_nDrawMode == BITMAP_STRETCH) {
         // Drawn from the resource again, smoothed by halftone stretching.
-        auto loaded = static_cast<HBITMAP>(LoadImageW(classlib::AfxGetResourceHandle(),
-                                                      MAKEINTRESOURCEW(m_nBitmapId), IMAGE_BITMAP, 0, 0, 0));
-        BITMAP info{};
-        if (loaded && GetObjectW(loaded, sizeof info, &info) && info.bmWidth >= 1 && info.bmHeight >= 1) {
+        if (HBITMAP stretched = LoadStretchedResourceBitmap(static_cast<UINT>(m_nBitmapId), dc, width, height)) {
             HDC source = CreateCompatibleDC(dc);
-            HDC target = CreateCompatibleDC(dc);
-            HBITMAP stretched = CreateCompatibleBitmap(dc, width, height);
-            HGDIOBJ oldSource = SelectObject(source, loaded);
-            HGDIOBJ oldTarget = SelectObject(target, stretched);
-            SetStretchBltMode(target, HALFTONE);
-            SetBrushOrgEx(target, 0, 0, nullptr);
-            StretchBlt(target, 0, 0, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-            BitBlt(dc, client.left, client.top, width, height, target, 0, 0, SRCCOPY);
-            SelectObject(source, oldSource);
-            SelectObject(target, oldTarget);
-            DeleteObject(stretched);
+            HGDIOBJ old = SelectObject(source, stretched);
+            BitBlt(dc, client.left, client.top, width, height, source, 0, 0, SRCCOPY);
+            SelectObject(source, old);
             DeleteDC(source);
-            DeleteDC(target);
+            DeleteObject(stretched);
         }
-        if (loaded) DeleteObject(loaded);
         return TRUE;
     }
     int w = m_bitmap.GetImageWidth(), h = m_bitmap.GetImageHeight();
@@ -180,16 +219,7 @@ void CArcBitmapDialog::AttachToBackground(CVrPngBkDlg* background)
 
 BOOL CArcBitmapDialog::OnInitDialog()
 {
-    SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~WS_CAPTION);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    HWND owner = GetWindow(m_hWnd, GW_OWNER);
-    RECT outer, rect;
-    GetWindowRect(owner && IsWindowVisible(owner) ? owner : GetDesktopWindow(), &outer);
-    GetWindowRect(m_hWnd, &rect);
-    SetWindowPos(m_hWnd, nullptr, outer.left + ((outer.right - outer.left) - (rect.right - rect.left)) / 2,
-                 outer.top + ((outer.bottom - outer.top) - (rect.bottom - rect.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER);
-    SetMenu(m_hWnd, nullptr);
+    StripCaptionAndCentre(m_hWnd);
     if (m_bOwnBrush) DeleteObject(m_brush);
     m_brush = CreateSolidBrush(m_crKey);
     m_bOwnBrush = true;
@@ -271,6 +301,14 @@ INT_PTR CArcBitmapDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
             // Dragged by any free spot of the page.
             return Answer(m_hWnd, hit == HTCLIENT ? HTCAPTION : hit);
         }
+        case WM_MOUSEACTIVATE:
+            // A click on a covered page must not activate it: activation
+            // would lift the page over its prompt.
+            if (m_bPromptOpen) {
+                handled = true;
+                return Answer(m_hWnd, MA_NOACTIVATEANDEAT);
+            }
+            return 0;
         case WM_SYSCOMMAND:
             if (m_bPromptOpen && ((wParam & 0xFFF0) == SC_MOVE || wParam == 0xF012)) {
                 handled = true;
@@ -295,6 +333,28 @@ int CXResizingDialog::AddAnchor(UINT id, UINT flags)
     if ((flags & 0xFFFF) == 0) return 0;
     m_anchors.push_back((flags << 16) | (id & 0xFFFF));
     return static_cast<int>(m_anchors.size()) - 1;
+}
+
+std::wstring CXResizingDialog::GetDialogKey() const
+{
+    wchar_t key[16];
+    swprintf(key, 16, L"%x", static_cast<unsigned>(m_nDialogTemplateId));
+    return key;
+}
+
+LRESULT CXResizingDialog::OnGripHitTest(POINT screen)
+{
+    bool ignored = false;
+    CArcBitmapDialog& page = *this;
+    INT_PTR answered = page.CArcBitmapDialog::OnMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), ignored);
+    LRESULT hit = answered ? GetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT) : HTCLIENT;
+    if (hit != HTCLIENT || !m_bShowGripper) return hit;
+    RECT window;
+    GetWindowRect(m_hWnd, &window);
+    if (screen.x >= window.right - GetSystemMetrics(SM_CXHSCROLL) &&
+        screen.y >= window.bottom - GetSystemMetrics(SM_CYVSCROLL))
+        return HTBOTTOMRIGHT;
+    return hit;
 }
 
 void CXResizingDialog::OnSize(UINT type, int cx, int cy)
@@ -374,4 +434,79 @@ INT_PTR CXResizingDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
         default:
             return CArcBitmapDialog::OnMessage(msg, wParam, lParam, handled);
     }
+}
+
+// ---- CVrDialog family ----
+
+CVrDialog::~CVrDialog()
+{
+    if (m_brush) DeleteObject(m_brush);
+}
+
+BOOL CVrDialog::OnInitDialog()
+{
+    StripCaptionAndCentre(m_hWnd);
+    if (m_brush) DeleteObject(m_brush);
+    m_brush = CreateSolidBrush(RGB(255, 255, 255));
+    return TRUE;
+}
+
+void CVrDialog::PaintBody(HDC dc)
+{
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    HRGN body = CreateRoundRectRgn(0, 0, client.right, client.bottom, 18, 18);
+    FillRgn(dc, body, m_brush ? m_brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    // From here on the region belongs to the window.
+    SetWindowRgn(m_hWnd, body, FALSE);
+}
+
+INT_PTR CVrDialog::OnMessage(UINT msg, WPARAM, LPARAM, bool& handled)
+{
+    if (msg != WM_PAINT) return 0;
+    handled = true;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    {
+        CMemDC3 buffered(dc);
+        PaintBody(buffered);
+    }
+    EndPaint(m_hWnd, &ps);
+    return TRUE;
+}
+
+BOOL CVrDialogEx::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) return TRUE;
+    return CVrDialog::PreTranslateMessage(msg);
+}
+
+CVrBitmapDialog::~CVrBitmapDialog()
+{
+    if (m_bitmap) DeleteObject(m_bitmap);
+}
+
+HBITMAP CVrBitmapDialog::LoadStretchedBitmap(UINT id) const
+{
+    RECT window{};
+    if (m_hWnd) GetWindowRect(m_hWnd, &window);
+    HDC screen = GetDC(nullptr);
+    HBITMAP stretched =
+        LoadStretchedResourceBitmap(id, screen, window.right - window.left, window.bottom - window.top);
+    ReleaseDC(nullptr, screen);
+    return stretched;
+}
+
+BOOL CVrBitmapDialog::SetBackgroundBitmap(UINT id)
+{
+    if (static_cast<int>(id) == m_nBitmapId) return m_bBrushMade;
+    if (m_brush) DeleteObject(m_brush);
+    m_brush = nullptr;
+    if (m_bitmap) DeleteObject(m_bitmap);
+    m_bitmap = LoadStretchedBitmap(id);
+    if (m_bitmap) m_brush = CreatePatternBrush(m_bitmap);
+    m_bBrushMade = m_brush != nullptr;
+    if (m_bBrushMade && m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+    m_nBitmapId = static_cast<int>(id);
+    return m_bBrushMade;
 }

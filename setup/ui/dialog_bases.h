@@ -3,6 +3,7 @@
 // window, and the page with a minimum size, anchored controls and a size grip.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "dib_bitmap.h"
@@ -79,6 +80,12 @@ public:
     // Appends an anchored control; its index, or 0 (nothing added) without
     // anchor flags.
     int AddAnchor(UINT id, UINT flags);
+    // The template id as lower-case hexadecimal text.
+    virtual std::wstring GetDialogKey() const;
+    // The grip's corner answers HTBOTTOMRIGHT where the colour-keyed page's
+    // own hit test says HTCLIENT. Deliberately not wired to WM_NCHITTEST:
+    // the grip is drawn but does not resize the page.
+    LRESULT OnGripHitTest(POINT screen);
 
     BOOL m_bShowGripper = TRUE;
     SIZE m_szMinTrack{};
@@ -90,4 +97,44 @@ public:
 protected:
     void OnSize(UINT type, int cx, int cy);
     void PaintGripper();
+};
+
+// A second set of skinned bases that no page uses: a caption-less window
+// whose body is a white rectangle with rounded corners, and whose window
+// region is cut to that shape.
+class CVrDialog : public classlib::CDialog {
+public:
+    CVrDialog(UINT templateId, classlib::CWnd* parent) : CDialog(templateId, parent) {}
+    ~CVrDialog() override;
+    BOOL OnInitDialog() override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // Fills the rounded body with m_brush on dc and gives the window the
+    // rounded region.
+    void PaintBody(HDC dc);
+
+    HBRUSH m_brush = nullptr;
+};
+
+// Escape and Enter do not end it.
+class CVrDialogEx : public CVrDialog {
+public:
+    using CVrDialog::CVrDialog;
+    BOOL PreTranslateMessage(MSG* msg) override;
+};
+
+// The rounded body painted with a bitmap of the resource library, stretched
+// to the window's size, as the brush's pattern.
+class CVrBitmapDialog : public CVrDialogEx {
+public:
+    using CVrDialogEx::CVrDialogEx;
+    ~CVrBitmapDialog() override;
+    // FALSE when the bitmap does not load; the same id again answers as before.
+    BOOL SetBackgroundBitmap(UINT id);
+
+    HBITMAP m_bitmap = nullptr;
+    BOOL m_bBrushMade = FALSE;
+    int m_nBitmapId = -1;
+
+private:
+    HBITMAP LoadStretchedBitmap(UINT id) const;
 };

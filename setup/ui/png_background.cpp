@@ -54,6 +54,35 @@ void UpdateLayeredSurface(HWND hwnd, POINT position, int width, int height, Pain
 }
 }  // namespace
 
+void PaintMinimisedIcon(HWND hwnd, HDC dc, HICON icon)
+{
+    SendMessageW(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, icon);
+}
+
+namespace {
+// The icon messages of the skin's windows: a minimised window paints its
+// icon, and dragging it shows the same icon.
+INT_PTR OnIconMessage(HWND hwnd, HICON icon, UINT msg, bool& handled)
+{
+    if (msg == WM_QUERYDRAGICON) {
+        handled = true;
+        return reinterpret_cast<INT_PTR>(icon);
+    }
+    if (msg != WM_PAINT || !IsIconic(hwnd)) return 0;
+    handled = true;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    PaintMinimisedIcon(hwnd, dc, icon);
+    EndPaint(hwnd, &ps);
+    return TRUE;
+}
+}  // namespace
+
 int CVrPngBkDlg::DrawPng(UINT id, int width, int height)
 {
     m_nImageId = id;
@@ -98,13 +127,16 @@ INT_PTR CVrPngBkDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& han
         SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
         return TRUE;
     }
-    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_hOwner)
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_hOwner && IsWindow(m_hOwner)) {
+        // The page decides: it asks first and ends the road when the user
+        // agrees. Closing the background as well would leave a page whose
+        // user said no without its body.
         SendMessageW(m_hOwner, WM_CLOSE, 0, 0);
-    if (msg == WM_QUERYDRAGICON) {
         handled = true;
-        return reinterpret_cast<INT_PTR>(m_hIcon);
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
+        return TRUE;
     }
-    return 0;
+    return OnIconMessage(m_hWnd, m_hIcon, msg, handled);
 }
 
 BOOL CVrPngTipBKDlg::OnInitDialog()
@@ -138,13 +170,25 @@ BOOL CVorlInitUninstallDlg::OnInitDialog()
     return TRUE;
 }
 
+CPngTransparentWndDlg::CPngTransparentWndDlg(classlib::CWnd* parent) : CDialog(IDD_PROMPT_BACKGROUND, parent)
+{
+    m_hIcon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+}
+
 CPngTransparentWndDlg::~CPngTransparentWndDlg()
 {
     if (m_pSplash) m_pSplash->DestroyWindow();
 }
 
+INT_PTR CPngTransparentWndDlg::OnMessage(UINT msg, WPARAM, LPARAM, bool& handled)
+{
+    return OnIconMessage(m_hWnd, m_hIcon, msg, handled);
+}
+
 BOOL CPngTransparentWndDlg::OnInitDialog()
 {
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     m_pSplash = std::make_unique<CVorlInitUninstallDlg>(this);
     if (m_pSplash->Create(IDD_UNINSTALL_SPLASH, nullptr)) ShowWindow(m_pSplash->m_hWnd, SW_SHOW);
     SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) ^ WS_EX_LAYERED);

@@ -16,6 +16,10 @@ namespace Gdiplus {
 class Image;
 }
 
+// What a minimised window of the skin paints: its icon in the middle of the
+// client area, over the icon background.
+void PaintMinimisedIcon(HWND hwnd, HDC dc, HICON icon);
+
 // Decodes a PNG resource of the resource library; nullptr when missing.
 std::unique_ptr<Gdiplus::Image> LoadPngResource(UINT id);
 
@@ -59,9 +63,12 @@ public:
 // Invisible host of the uninstall splash while the uninstall steps run.
 class CPngTransparentWndDlg : public classlib::CDialog {
 public:
-    explicit CPngTransparentWndDlg(classlib::CWnd* parent) : CDialog(IDD_PROMPT_BACKGROUND, parent) {}
+    explicit CPngTransparentWndDlg(classlib::CWnd* parent);
     ~CPngTransparentWndDlg() override;
     BOOL OnInitDialog() override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+    HICON m_hIcon = nullptr;
 
 private:
     std::unique_ptr<CVorlInitUninstallDlg> m_pSplash;

@@ -14,7 +14,48 @@ CArcTipDialog::CArcTipDialog(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PROM
 
 CArcTipDialog::~CArcTipDialog()
 {
+    // Enabled before the background goes, so that the page takes the
+    // activation back from it.
+    if (m_hDisabledPage) EnableWindow(m_hDisabledPage, TRUE);
+    if (m_pOwnedBackground) {
+        if (m_pOwnedBackground->m_hWnd) SendMessageW(m_pOwnedBackground->m_hWnd, WM_CLOSE, 0, 0);
+        m_pOwnedBackground.reset();
+    }
     if (m_bCounted) InterlockedDecrement(&SetupState.openPromptCount);
+    if (m_pOwnerPage) {
+        m_pOwnerPage->m_bPromptOpen = false;
+        m_pOwnerPage = nullptr;
+    }
+}
+
+void CArcTipDialog::AttachBackground(CBitmapDialog* page, std::unique_ptr<CVrPngTipBKDlg> background)
+{
+    if (background->Create(IDD_PROMPT_BACKGROUND, page)) ShowWindow(background->m_hWnd, SW_HIDE);
+    m_pOwnedBackground = std::move(background);
+    AttachToBackground(m_pOwnedBackground.get());
+    m_pOwnedBackground->SetImageAndSize(m_nImageId, 500, 280);
+    // A page of the colour-keyed kind has a background window of its own and
+    // a covered flag; a plain bitmap page has neither.
+    auto* arcPage = dynamic_cast<CArcBitmapDialog*>(page);
+    if (HWND tip = m_pOwnedBackground->m_hWnd) {
+        HWND under = arcPage && arcPage->m_hBackground ? arcPage->m_hBackground : page->m_hWnd;
+        RECT outer, rect;
+        GetWindowRect(under, &outer);
+        GetWindowRect(tip, &rect);
+        SetWindowPos(tip, nullptr, outer.left + ((outer.right - outer.left) - (rect.right - rect.left)) / 2,
+                     outer.top + ((outer.bottom - outer.top) - (rect.bottom - rect.top)) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    m_hOwnerPage = page->m_hWnd;
+    if (arcPage) {
+        m_pOwnerPage = arcPage;
+        arcPage->m_bPromptOpen = true;
+    } else if (page->m_hWnd && IsWindowEnabled(page->m_hWnd)) {
+        // A page without the covered flag would still take clicks under the
+        // box: it is disabled while the box is open.
+        EnableWindow(page->m_hWnd, FALSE);
+        m_hDisabledPage = page->m_hWnd;
+    }
 }
 
 void CArcTipDialog::SetMessage(int kind, const std::wstring& text)
@@ -173,6 +214,15 @@ int RunPrompt(int kind, const std::wstring& text, HWND page, bool retry, int* ou
 int ShowPrompt(int kind, const std::wstring& text)
 {
     return RunPrompt(kind, text, nullptr, false, nullptr);
+}
+
+int PromptOverPage(CBitmapDialog& page, int kind, const std::wstring& text)
+{
+    auto background = std::make_unique<CVrPngTipBKDlg>(nullptr);
+    CArcTipDialog box(background.get());
+    box.SetMessage(kind, text);
+    box.AttachBackground(&page, std::move(background));
+    return static_cast<int>(box.DoModal());
 }
 
 int PromptFromWorker(int kind, const std::wstring& text, HWND page)

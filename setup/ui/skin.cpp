@@ -128,3 +128,14 @@ CMemDC3::~CMemDC3()
     DeleteObject(m_bitmap);
     DeleteDC(m_hDC);
 }
+
+void RoundFrame(HDC dc, const RECT& rect, int corner, COLORREF outline, HBRUSH fill)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, outline);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, fill);
+    RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, corner, corner);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}

@@ -37,6 +37,10 @@ std::unique_ptr<Gdiplus::Image> LoadPng(HINSTANCE module, UINT id, const wchar_t
 // Draws the PNG stretched over the rectangle; false when it cannot be loaded.
 bool DrawPng(HDC dc, const RECT& rect, HINSTANCE module, UINT id, const wchar_t* type);
 
+// A rounded rectangle outlined by a solid 1-pixel pen of the outline colour,
+// filled with the brush (a stock NULL_BRUSH leaves the inside as it is).
+void RoundFrame(HDC dc, const RECT& rect, int corner, COLORREF outline, HBRUSH fill);
+
 // Paints the window's update region: draw(dc, client rectangle) between
 // BeginPaint and EndPaint.
 template <class Draw>

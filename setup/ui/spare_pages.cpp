@@ -2,6 +2,9 @@
 
 #include "../engine/texts.h"
 #include "pages/folder_choice.h"
+#include "pages/page_base.h"
+#include "prompt_box.h"
+#include "skin.h"
 
 #include <algorithm>
 
@@ -17,11 +20,6 @@ std::wstring After(const std::wstring& path, size_t n)
 }
 
 const wchar_t kInvalidPathCharacters[] = L"/:*?\"<>|";
-
-int Prompt(HWND page, int kind, const std::wstring& text)
-{
-    return PromptFromWorker(kind, text, page);
-}
 
 }  // namespace
 
@@ -82,12 +80,7 @@ BOOL CSpareBitmapPage::OnInitDialog()
 
 std::wstring CSpareBitmapPage::ItemText(int id) const
 {
-    HWND item = GetDlgItem(m_hWnd, id);
-    int n = item ? GetWindowTextLengthW(item) : 0;
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    if (item) GetWindowTextW(item, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
-    return text;
+    return DlgItemText(m_hWnd, id);
 }
 
 INT_PTR CSpareBitmapPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
@@ -244,7 +237,7 @@ BOOL CVorlWelcomeMaintDlg::OnCommand(int id, int code)
 void CVorlWelcomeMaintDlg::Next()
 {
     if (SetupState.mode == MODE_UNINSTALL) {
-        EndDialog(Prompt(m_hWnd, PROMPT_CONFIRM, Text(2014, texts::k2014)) == IDOK ? IDC_NEXT : IDCANCEL);
+        EndDialog(PromptOverPage(*this, PROMPT_CONFIRM, Text(2014, texts::k2014)) == IDOK ? IDC_NEXT : IDCANCEL);
         return;
     }
     WriteSetupRegistry();
@@ -304,8 +297,8 @@ void CVorlDestPathDlg::Next()
     SetupState.targetDir = m_strPath;
     PathComplaint complaint = CheckDestinationPath(m_strPath);
     if (complaint.textId != 0) {
-        Prompt(m_hWnd, complaint.kind,
-               complaint.textId == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
+        PromptOverPage(*this, complaint.kind,
+                       complaint.textId == 2028 ? Text(2028, texts::k2028) : Text(2027, texts::k2027));
         return;
     }
     if (!PathIsNetworkPathW(m_strPath.c_str()) &&
@@ -382,14 +375,8 @@ LRESULT ArcEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     GetClientRect(m_hWnd, &r);
     InflateRect(&r, 2, 2);
     HDC dc = GetDC(m_hWnd);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(197, 197, 197));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
     // Only the frame: the text inside stays as the edit painted it.
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    RoundRect(dc, r.left, r.top, r.right, r.bottom, 10, 10);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+    RoundFrame(dc, r, 10, RGB(197, 197, 197), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     ReleaseDC(m_hWnd, dc);
     return 0;
 }

@@ -78,6 +78,26 @@ void InstallPayload()
     FindClose(find);
 }
 
+// The product's companion with a top-level window: it ends on the quit
+// message (exit code 7), or, started " -deaf", lets it pass and runs on.
+int RunWindowed(bool deaf)
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"companion", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    Trace(window ? L"  window" : L"  no window");
+    MSG msg;
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == -1) return 1;
+        if (got == 0) {
+            Trace(deaf ? L"  quit ignored" : L"  quit");
+            if (!deaf) return 7;
+            continue;
+        }
+        DispatchMessageW(&msg);
+    }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
@@ -95,6 +115,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
                                                                                                   : L"0"));
     }
     if (name == L"vorl_kernel.exe") InstallPayload();
+    if (commandLine.find(L" -show") != std::wstring::npos) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        GetStartupInfoW(&startup);
+        bool given = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
+        Trace(given ? L"  show=" + std::to_wstring(startup.wShowWindow) : L"  show=default");
+    }
+    if (name == L"vrqi.exe") return RunWindowed(commandLine.find(L" -deaf") != std::wstring::npos);
     if (commandLine.find(L" -stay") != std::wstring::npos) Sleep(INFINITE);
     return 0;
 }

@@ -130,7 +130,7 @@ BOOL CVorlLicenseDlg::OnCommand(int id, int code)
         case IDC_NEXT:
             if (SetupState.agreementAccepted == 0) return TRUE;
             if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
-                PromptFromWorker(PROMPT_CONFIRM, NotEmptyText(), m_hWnd) != IDOK)
+                PromptOverPage(*this, PROMPT_CONFIRM, NotEmptyText()) != IDOK)
                 return TRUE;
             if (!PathIsNetworkPathW(SetupState.targetDir.c_str()) &&
                 CheckDiskSpace(SetupState.targetDir.substr(0, SetupState.targetDir.find(L'\\')), m_hWnd) != 1)

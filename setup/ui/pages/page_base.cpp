@@ -63,7 +63,7 @@ void CWizardPageOn<Base>::SetSkin(UINT imageId)
 template <class Base>
 int CWizardPageOn<Base>::Prompt(int kind, const std::wstring& text)
 {
-    return PromptFromWorker(kind, text, this->m_hWnd);
+    return PromptOverPage(*this, kind, text);
 }
 
 void CentreSquare(HWND control, int side)

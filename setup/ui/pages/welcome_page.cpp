@@ -203,13 +203,7 @@ void CVorlWelcomeDlg::PaintPathFrame(HDC dc) const
     r.top -= ScaleByDpi(2) + ScaleByDpi(2);
     r.right += ScaleByDpi(25);
     r.bottom += ScaleByDpi(2);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(197, 197, 197));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-    RoundRect(dc, r.left, r.top, r.right, r.bottom, 8, 8);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+    RoundFrame(dc, r, 8, RGB(197, 197, 197), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 INT_PTR CVorlWelcomeDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
