@@ -47,7 +47,7 @@ int VrString::compare(const wchar_t* other) const
 {
     if (!other) other = L"";
     // Character codes compared as unsigned values, as wcscmp does; names
-    // part within a few characters, where a plain loop is quickest.
+    // differ within a few characters, where a plain loop is quickest.
     const wchar_t* a = m_text;
     while (*a && *a == *other) {
         ++a;
