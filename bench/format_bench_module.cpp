@@ -10,7 +10,6 @@
 
 namespace {
 
-
 using Services = VrBm::Format::FORMAT_VERSION_NS::Internals::HostAppServices;
 
 void ColdContainerBuild(benchmark::State& state)
@@ -28,7 +27,7 @@ void ColdContainerBuild(benchmark::State& state)
 void WarmDescriptionCall(benchmark::State& state)
 {
     auto container = Services::container();
-    for (auto _ : state) benchmark::DoNotOptimize(VrBm::Format::FORMAT_VERSION_NS::describeWallType());
+    for (auto _ : state) benchmark::DoNotOptimize(VrBm::Format::BENCH_WARM_DESCRIPTION());
     container.release();
     Services::cleanup();
 }
@@ -36,8 +35,12 @@ void WarmDescriptionCall(benchmark::State& state)
 const bool registered = [] {
     const std::string version = BENCH_VERSION;
     benchmark::RegisterBenchmark(("ColdContainerBuild/" + version).c_str(), ColdContainerBuild)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("WarmDescriptionCall/" + version).c_str(), WarmDescriptionCall);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(10)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("WarmDescriptionCall/" + version).c_str(), WarmDescriptionCall)
+        ->Repetitions(10)
+        ->ReportAggregatesOnly(true);
     return true;
 }();
 

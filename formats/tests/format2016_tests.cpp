@@ -7,6 +7,8 @@
 #include "test_support.h"
 
 namespace v = VrBm::Format::version2016;
+// Descriptions this module takes from 2018 keep the 2018 namespace.
+namespace v2018 = VrBm::Format::version2018;
 using v::Internals::HostAppServices;
 using FormatTesting::property;
 
@@ -17,7 +19,7 @@ class Format2016 : public FormatTesting::ModuleTest<HostAppServices> {};
 TEST_F(Format2016, AnOlderDescriptionReachesThe2016Classes)
 {
     // LoadBase keeps its 2018 description; its parent is the module's own.
-    VrTfClass* loadBase = v::describeLoadBase();
+    VrTfClass* loadBase = v2018::describeLoadBase();
     EXPECT_EQ(loadBase->parent(), v::describeLoadBCBase());
 }
 
@@ -27,7 +29,7 @@ TEST_F(Format2016, StorageClassesUseThe2016FormWhereBothVersionsHaveOne)
     const VrBmRuntimeProperty* driver = property(lineLoad, L"m_pCurveDriver");
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->loadingMode(), 2) << "the 2018 form has loading mode 1";
-    EXPECT_EQ(lineLoad->parent(), v::describeLoadBaseUnusedPropertiesStorage());
+    EXPECT_EQ(lineLoad->parent(), v2018::describeLoadBaseUnusedPropertiesStorage());
 
     VrTfClass* textNote = v::describeTextNoteDataUnusedPropertiesStorage();
     EXPECT_EQ(textNote->parent(), v::describeTextDataUnusedPropertiesStorage());

@@ -276,11 +276,20 @@ TEST_F(Format2024, ContainerRegistersTheWholeTableInOrder)
     }
 }
 
-TEST_F(Format2024, ArrayTypeOf459IsComputedBeforeItsDescription)
+TEST_F(Format2024, ArrayTypeOf459IsComputedBeforeItsDescriptionFunctionIsEntered)
 {
+    // Nothing before id 459 describes ArrOfTVPVolatileElementIds, so its
+    // description's first call shows where the function is entered.
     auto calls = recordCalls([] { HostAppServices::container(); });
-    auto at = [&](const std::string& s) { return std::find(calls.begin(), calls.end(), s) - calls.begin(); };
-    EXPECT_LT(at("kVariantArray(unsigned) 9"), at("initVrTfClass ArrOfTVPVolatileElementIds parent VrBmDynamicObject"));
+    const auto array = std::find(calls.begin(), calls.end(), "kVariantArray(unsigned) 9");
+    ASSERT_NE(array, calls.end());
+    ASSERT_NE(array, calls.begin());
+    EXPECT_EQ(*(array - 1), "addClass 458 ArrOfElementId 9");
+    EXPECT_EQ(*(array + 1), "createVrTfClass");
+    const auto registration = std::find(array, calls.end(), "addClass 459 ArrOfTVPVolatileElementIds 265");
+    ASSERT_NE(registration, calls.end());
+    EXPECT_EQ(*(registration - 1), "initVrTfClass ArrOfTVPVolatileElementIds parent VrBmDynamicObject");
+    EXPECT_EQ(count(calls, "kVariantArray(unsigned) 9"), 1);
     EXPECT_EQ(count(calls, "kVariantArray(Type) 13"), 3);
 }
 

@@ -1,6 +1,7 @@
 // The 2024 module file, loaded and driven the way the host does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -104,25 +105,55 @@ TEST(Module, InitAndUninitLoadAndUnloadTheHostModulesInOrder)
                                                 "loadDependency ZB_LoaderBase"}));
     EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0) << "initApp builds no description";
 
-    // Never filled: cleanup first all the same, then the base, then the modules.
+    // Never filled: nothing to release; the base, then the modules.
+    const std::vector<std::string> baseAndModules = {"VrBmModule::uninitApp", "UnloadDependency ZB_Base",
+                                                     "UnloadDependency ZB_LoaderBase"};
     calls = recordCalls([&] { object->uninitApp(); });
-    EXPECT_EQ(calls, (std::vector<std::string>{"VrBmModule::uninitApp", "UnloadDependency ZB_Base",
-                                                "UnloadDependency ZB_LoaderBase"}));
+    EXPECT_EQ(calls, baseAndModules);
     EXPECT_EQ(VrBmModule::dependencyCount(L"ZB_Base"), 0);
 
     // Filled: uninitApp releases every description and the container before
-    // the host modules go.
+    // the base uninitialises and the host modules they belong to go.
     object->initApp();
     {
         auto c = m.container();
         EXPECT_GT(VrHostTesting::liveObjects("VrTfClass"), 2990);
     }
+    const long descriptions = VrHostTesting::liveObjects("VrTfClass");
     const long containers = VrHostTesting::liveObjects("ClassesContainer");
-    object->uninitApp();
+    calls = recordCalls([&] { object->uninitApp(); });
+    const auto base = std::find(calls.begin(), calls.end(), baseAndModules.front());
+    EXPECT_EQ(std::count(calls.begin(), base, "destroy VrTfClass"), descriptions);
+    EXPECT_EQ(std::count(calls.begin(), base, "destroy ClassesContainer"), 1);
+    EXPECT_EQ(std::vector<std::string>(base, calls.end()), baseAndModules);
     EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
     EXPECT_EQ(VrHostTesting::liveObjects("property"), 0);
     EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers - 1);
     object->destroyModule();
+}
+
+// The module class is exported whole, special members included, so that a
+// host can derive from it or copy it as it can any exported module class.
+TEST(Module, ModuleClassIsExportedWhole)
+{
+    FormatModule m(besideMe(kModule));
+    const std::string cls = "27VrBmVuduzu2024RidarovModule";
+    for (const std::string& mangled : {
+             "_ZN" + cls + "C2Ev",          // default constructor
+             "_ZN" + cls + "C2ERKS_",       // copy constructor
+             "_ZN" + cls + "C2EOS_",        // move constructor
+             "_ZN" + cls + "aSERKS_",       // copy assignment
+             "_ZN" + cls + "aSEOS_",        // move assignment
+             "_ZN" + cls + "D2Ev",          // destructor
+             "_ZN" + cls + "7initAppEv",    // initApp
+             "_ZN" + cls + "9uninitAppEv",  // uninitApp
+             "_ZTV" + cls}) {               // its virtual table
+#if defined(_WIN32)
+        EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(HMODULE(m.handle()), mangled.c_str())), nullptr) << mangled;
+#else
+        EXPECT_NE(dlsym(m.handle(), mangled.c_str()), nullptr) << mangled;
+#endif
+    }
 }
 
 TEST(Module, UnloadingWithoutUninitReleasesWhatIsStillHeld)

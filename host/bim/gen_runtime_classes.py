@@ -58,10 +58,11 @@ def main():
     c_lines = ["// Generated from the registry tables; do not edit.",
                '#include "bim/runtime_classes.h"', ""]
     for c in sorted(desc):
-        c_lines.append(f'VrTfClass* {c}::desc() {{ return vrbmRuntimeClass(L"{c}"); }}')
+        # Looked up once, as the host's getters hand out their class.
+        c_lines.append(f'VrTfClass* {c}::desc() {{ static VrTfClass* const c = vrbmRuntimeClass(L"{c}"); return c; }}')
     for t in sorted(blob):
         c_lines.append(f"template <> VrTfClass* VrBmClassForBlob<{t}>::value() "
-                       f'{{ return vrbmRuntimeClass(L"VrBmClassForBlob<{t}>"); }}')
+                       f'{{ static VrTfClass* const c = vrbmRuntimeClass(L"VrBmClassForBlob<{t}>"); return c; }}')
     for path, lines in ((args.header, h), (args.source, c_lines)):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         text = "\n".join(lines) + "\n"

@@ -3,6 +3,7 @@
 
 #include "vrbase/array.h"
 #include "vrbase/recorder.h"
+#include "vrbase/typeframework.h"
 
 namespace {
 
@@ -128,3 +129,33 @@ TEST(Array, GrowthWhoseCapacityWrapsThrowsInsteadOfAllocatingTooLittle)
 }
 
 }  // namespace
+
+// The out-of-line helpers a module's code may call instead of the in-place
+// forms.
+TEST(OutOfLineHelpers, ReleaseOnAHeaderDropsOneReferenceAndFreesOnlyAnOwnLastOne)
+{
+    // Shared: only the count drops.
+    auto* header = static_cast<VrArrayBuffer*>(vrrxAlloc(sizeof(VrArrayBuffer)));
+    header->m_nRefCount.store(2);
+    VrArrayBuffer::release(header);
+    EXPECT_EQ(header->m_nRefCount.load(), 1);
+    // Last reference: freed (a leak here fails the sanitizer run).
+    VrArrayBuffer::release(header);
+
+    // The shared empty buffer is never freed, even when its count reaches 0.
+    VrArrayBuffer& empty = VrArrayBuffer::g_empty_array_buffer;
+    const int32_t before = empty.m_nRefCount.exchange(1);
+    VrArrayBuffer::release(&empty);
+    EXPECT_EQ(empty.m_nRefCount.load(), 0);
+    empty.m_nRefCount.store(before);
+}
+
+TEST(OutOfLineHelpers, InitRefCountLeavesOneWhateverTheCounterHeld)
+{
+    using Impl = VrRxObjectImpl<VrTfProperty, VrTfProperty>;
+    for (int32_t held : {0, 1, 7, -3}) {
+        std::atomic<int32_t> counter{held};
+        EXPECT_EQ(Impl::initRefCount(&counter), &counter);
+        EXPECT_EQ(counter.load(), 1);
+    }
+}

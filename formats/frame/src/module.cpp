@@ -2,28 +2,53 @@
 #include "bim/module.h"
 #include "frame/host_app_services.h"
 
+// Exported whole, its special members included; the module object itself is
+// the KtRxWin32Module that completes it.
 class FORMAT_API FORMAT_MODULE_CLASS : public VrBmModule {
 public:
-    FORMAT_MODULE_CLASS() = default;
-    FORMAT_MODULE_CLASS(const FORMAT_MODULE_CLASS& other) = default;
-    FORMAT_MODULE_CLASS& operator=(const FORMAT_MODULE_CLASS& other) = default;
-    ~FORMAT_MODULE_CLASS() override = default;
+    FORMAT_MODULE_CLASS();
+    FORMAT_MODULE_CLASS(const FORMAT_MODULE_CLASS& other);
+    FORMAT_MODULE_CLASS(FORMAT_MODULE_CLASS&& other);
+    FORMAT_MODULE_CLASS& operator=(const FORMAT_MODULE_CLASS& other);
+    FORMAT_MODULE_CLASS& operator=(FORMAT_MODULE_CLASS&& other);
+    ~FORMAT_MODULE_CLASS() override;
 
-    void initApp() override
-    {
-        VrBmModule::initApp();
-        loadDependency(VrString(L"ZB_Base"));
-        loadDependency(VrString(L"ZB_LoaderBase"));
-    }
-
-    void uninitApp() override
-    {
-        VrBm::Format::FORMAT_VERSION_NS::Internals::HostAppServices::cleanup();
-        VrBmModule::uninitApp();
-        UnloadDependency(VrString(L"ZB_Base"));
-        UnloadDependency(VrString(L"ZB_LoaderBase"));
-    }
+    void initApp() override;
+    void uninitApp() override;
 };
+
+FORMAT_MODULE_CLASS::FORMAT_MODULE_CLASS() = default;
+// The module class has no state of its own: moving is copying the base.
+FORMAT_MODULE_CLASS::FORMAT_MODULE_CLASS(const FORMAT_MODULE_CLASS& other) : VrBmModule(other) {}
+FORMAT_MODULE_CLASS::FORMAT_MODULE_CLASS(FORMAT_MODULE_CLASS&& other) : VrBmModule(other) {}
+FORMAT_MODULE_CLASS& FORMAT_MODULE_CLASS::operator=(const FORMAT_MODULE_CLASS& other)
+{
+    VrBmModule::operator=(other);
+    return *this;
+}
+FORMAT_MODULE_CLASS& FORMAT_MODULE_CLASS::operator=(FORMAT_MODULE_CLASS&& other)
+{
+    VrBmModule::operator=(other);
+    return *this;
+}
+FORMAT_MODULE_CLASS::~FORMAT_MODULE_CLASS() = default;
+
+void FORMAT_MODULE_CLASS::initApp()
+{
+    VrBmModule::initApp();
+    loadDependency(VrString(L"ZB_Base"));
+    loadDependency(VrString(L"ZB_LoaderBase"));
+}
+
+// The class cache goes first: what it releases belongs to the host modules
+// unloaded after it.
+void FORMAT_MODULE_CLASS::uninitApp()
+{
+    VrBm::Format::FORMAT_VERSION_NS::Internals::HostAppServices::cleanup();
+    VrBmModule::uninitApp();
+    UnloadDependency(VrString(L"ZB_Base"));
+    UnloadDependency(VrString(L"ZB_LoaderBase"));
+}
 
 using ModuleObject = KtRxWin32Module<FORMAT_MODULE_CLASS, FORMAT_MODULE_CLASS>;
 template <>

@@ -13,9 +13,14 @@ std::string nameOf(const VrRxClass* cls)
 {
     return cls ? VrHostTesting::narrow(cls->name()) : std::string("(null)");
 }
+int containerKind()
+{
+    static const int kind = VrHostTesting::objectKind("ClassesContainer");
+    return kind;
+}
 }  // namespace
 
-ClassesContainer::ClassesContainer() : VrTfCounted("ClassesContainer") {}
+ClassesContainer::ClassesContainer() : VrTfCounted(containerKind()) {}
 ClassesContainer::~ClassesContainer() = default;
 
 VrRxClass* ClassesContainer::desc()
@@ -29,19 +34,18 @@ void ClassesContainer::init(const VrSmartPtr<ClassesContainer>& common)
 {
     VR_RECORD("init");
     m_calls.push_back({Call::kInit, 0, nullptr, 0, false});
-    if (common.get()) {
-        for (const auto& [id, cls] : common->m_classes) m_common[id] = cls;
-        for (const auto& [id, cls] : common->m_common) m_common[id] = cls;
-    }
+    // Kept rather than copied: the common classes live with their container.
+    m_common = common;
 }
 
 VrTfClass* ClassesContainer::find(unsigned id) const
 {
     VR_RECORD("find " + std::to_string(id));
-    auto it = m_classes.find(id);
-    if (it != m_classes.end()) return it->second;
-    auto c = m_common.find(id);
-    return c == m_common.end() ? nullptr : c->second;
+    for (const ClassesContainer* c = this; c; c = c->m_common.get()) {
+        auto it = c->m_classes.find(id);
+        if (it != c->m_classes.end()) return it->second;
+    }
+    return nullptr;
 }
 
 void ClassesContainer::addClass(unsigned id, VrTfClass* cls, VrTfVariant::Type type)

@@ -79,5 +79,6 @@ void VrBmRuntimeProperty::setRefPropertyInfo(VrBmRuntimeProperty* item)
 VrTfClass* VrBmDynamicObject::desc()
 {
     VR_RECORD("VrBmDynamicObject::desc");
-    return vrbmRuntimeClass(L"VrBmDynamicObject");
+    static VrTfClass* const cls = vrbmRuntimeClass(L"VrBmDynamicObject");
+    return cls;
 }

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "vrbase/recorder.h"
 
@@ -10,7 +12,17 @@ namespace {
 std::mutex g_mutex;
 bool g_recording = false;
 std::vector<std::string>* g_lines = nullptr;
-std::map<std::string, long>* g_live = nullptr;
+// Live objects per kind number; the names of the kinds in number order.
+constexpr int kMaxKinds = 32;
+std::atomic<long> g_live[kMaxKinds];
+std::vector<std::string>* g_kinds = nullptr;  // never freed: asked until the process ends
+int findKind(std::string_view kind)
+{
+    if (!g_kinds) return -1;
+    for (size_t i = 0; i < g_kinds->size(); ++i)
+        if ((*g_kinds)[i] == kind) return int(i);
+    return -1;
+}
 }  // namespace
 
 void startRecording()
@@ -43,25 +55,29 @@ void record(const std::string& line)
 long liveObjects(const char* kind)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_live) return 0;
-    auto it = g_live->find(kind);
-    return it == g_live->end() ? 0 : it->second;
+    const int k = findKind(kind);
+    return k < 0 ? 0 : g_live[k].load();
 }
 
-void objectCreated(const char* kind)
+int objectKind(const char* kind)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    // Never freed: counts are asked for until the process ends.
-    static std::map<std::string, long> live;
-    g_live = &live;
-    ++live[kind];
+    int k = findKind(kind);
+    if (k >= 0) return k;
+    if (!g_kinds) g_kinds = new std::vector<std::string>();
+    if (g_kinds->size() == kMaxKinds) std::abort();
+    g_kinds->emplace_back(kind);
+    return int(g_kinds->size() - 1);
 }
 
-void objectDestroyed(const char* kind)
+const char* objectKindName(int kind)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_live) --(*g_live)[kind];
+    return (*g_kinds)[size_t(kind)].c_str();
 }
+
+void objectCreated(int kind) { g_live[kind].fetch_add(1, std::memory_order_relaxed); }
+void objectDestroyed(int kind) { g_live[kind].fetch_sub(1, std::memory_order_relaxed); }
 
 std::string narrow(const wchar_t* text)
 {

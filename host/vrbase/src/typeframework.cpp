@@ -6,6 +6,16 @@
 #include "vrbase/recorder.h"
 
 namespace {
+int classKind()
+{
+    static const int kind = VrHostTesting::objectKind("VrTfClass");
+    return kind;
+}
+int attributeKind()
+{
+    static const int kind = VrHostTesting::objectKind("attribute");
+    return kind;
+}
 std::mutex g_liveMutex;
 std::vector<VrTfClass*>& liveClasses()
 {
@@ -27,8 +37,12 @@ VrTfVariant::Type VrTfVariant::kVariantArray(Type base)
     return Type(int(base) + 256);
 }
 
-VrTfCounted::VrTfCounted(const char* kind) : m_kind(kind) { VrHostTesting::objectCreated(kind); }
-VrTfCounted::~VrTfCounted() { VrHostTesting::objectDestroyed(m_kind); }
+VrTfCounted::VrTfCounted(int kind) : m_kind(kind) { VrHostTesting::objectCreated(kind); }
+VrTfCounted::~VrTfCounted()
+{
+    VR_RECORD(std::string("destroy ") + VrHostTesting::objectKindName(m_kind));
+    VrHostTesting::objectDestroyed(m_kind);
+}
 
 VrRxObject* VrTfCounted::subQueryX(const VrRxClass* query) const
 {
@@ -45,7 +59,7 @@ VrRxObject* VrTfCounted::subQueryX(const VrRxClass* query) const
 }
 
 VrTfAttribute::VrTfAttribute(const VrString& name, VrRxObject* owner, const VrTfVariant& value)
-    : VrTfCounted("attribute"), m_name(name), m_owner(owner), m_value(value)
+    : VrTfCounted(attributeKind()), m_name(name), m_owner(owner), m_value(value)
 {
 }
 
@@ -59,7 +73,8 @@ VrTfClass::~VrTfClass()
     for (VrTfProperty* p : m_properties) vrrxRelease(p);
     for (VrTfAttribute* a : m_attributes) vrrxRelease(a);
     if (m_counted) {
-        VrHostTesting::objectDestroyed("VrTfClass");
+        VR_RECORD("destroy VrTfClass");
+        VrHostTesting::objectDestroyed(classKind());
         std::lock_guard<std::mutex> lock(g_liveMutex);
         auto& v = liveClasses();
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -87,7 +102,7 @@ VrTfClass* createVrTfClass()
 {
     auto* cls = new VrTfClass();
     cls->m_counted = true;
-    VrHostTesting::objectCreated("VrTfClass");
+    VrHostTesting::objectCreated(classKind());
     {
         std::lock_guard<std::mutex> lock(g_liveMutex);
         liveClasses().push_back(cls);
@@ -106,8 +121,8 @@ VrTfClass* initVrTfClass(VrTfClass* cls, const VrString& name, VrRxClass* parent
     cls->m_parentName = VrString(parent ? parent->name() : L"");
     cls->m_parent = parent;
     cls->m_ctor = ctor;
-    for (uint32_t i = 0; i < attributes.length(); ++i) cls->m_attributes.push_back(attributes.at(i));
-    for (uint32_t i = 0; i < properties.length(); ++i) cls->m_properties.push_back(properties.at(i));
+    cls->m_attributes.assign(attributes.asArrayPtr(), attributes.asArrayPtr() + attributes.length());
+    cls->m_properties.assign(properties.asArrayPtr(), properties.asArrayPtr() + properties.length());
     cls->m_complete = true;
     return cls;
 }

@@ -12,16 +12,38 @@
 #include "frame/host_app_services.h"
 #include "vrbase/typeframework.h"
 
+namespace VrBm::Format {
+
+// The property codes the schema rules speak of, by name; the schema
+// generator keeps the same table and writes these names.
+enum FieldTypeCode : int { kFieldTypeText = 8, kFieldTypeItemOwner = 13, kFieldTypeComplex = 14 };
+enum LoadingModeCode : int { kLoadingModeDefault = 0 };
+enum ItemModeCode : int { kItemModeSingle = 0, kItemModeSized = 1, kItemModeArray = 5, kItemModeText = 6 };
+
+}  // namespace VrBm::Format
+
 namespace VrBm::Format::FORMAT_VERSION_NS {
 
 using Property = VrRxObjectImpl<VrBmRuntimeProperty, VrBmRuntimeProperty>;
 using DescribeFn = VrTfClass* (*)();
 constexpr int kNoSize = INT_MIN;
 
+// Where a new property object's count is set: in place, or through
+// VrRxObjectImpl::initRefCount.
+enum class CountInit { kInPlace, kOutOfLine };
+constexpr CountInit kCountOutOfLine = CountInit::kOutOfLine;
+
 // A new property object whose one reference the smart pointer holds.
-inline VrSmartPtr<Property>* createRuntimeProperty(VrSmartPtr<Property>* holder)
+inline VrSmartPtr<Property>* createRuntimeProperty(VrSmartPtr<Property>* holder,
+                                                   CountInit count = CountInit::kInPlace)
 {
-    *holder = VrSmartPtr<Property>::adopt(new Property());
+    if (count == CountInit::kInPlace) {
+        *holder = VrSmartPtr<Property>::adopt(new Property());
+    } else {
+        Property* p = new Property(Property::CountLater{});
+        Property::initRefCount(p->refCounter());
+        *holder = VrSmartPtr<Property>::adopt(p);
+    }
     return holder;
 }
 
@@ -32,10 +54,10 @@ class DescriptionBuild;
 class PropertyBuild {
 public:
     PropertyBuild(DescriptionBuild& owner, const wchar_t* name, int fieldType, int loadingMode,
-                  int itemMode, int type)
+                  int itemMode, int type, CountInit count)
         : m_owner(owner)
     {
-        createRuntimeProperty(&m_property);
+        createRuntimeProperty(&m_property, count);
         m_property->setName(VrString(name));
         setModes(m_property.get(), fieldType, loadingMode, itemMode, type);
     }
@@ -103,7 +125,7 @@ private:
 class DescriptionBuild {
 public:
     explicit DescriptionBuild(VrSmartPtr<VrTfClass>& slot)
-        : m_class((slot = VrSmartPtr<VrTfClass>::adopt(createVrTfClass())).get())
+        : m_class((slot = VrSmartPtr<VrTfClass>::adopt(createVrTfClass())).get()), m_attributes()
     {
     }
     DescriptionBuild(const DescriptionBuild&) = delete;
@@ -119,6 +141,11 @@ public:
         }
         m_properties.reset();
         m_variant.reset();
+        if (m_attributesOutOfLine) {
+            VrArrayBuffer::release(const_cast<VrArrayBuffer*>(m_attributes.bufferHeader()));
+        } else {
+            m_attributes.~VrArrayEx();
+        }
     }
 
     void referable(bool value)
@@ -136,10 +163,14 @@ public:
     }
     void noAttribute() { m_properties.emplace(); }
 
-    PropertyBuild prop(const wchar_t* name, int fieldType, int loadingMode, int itemMode, int type)
+    PropertyBuild prop(const wchar_t* name, int fieldType, int loadingMode, int itemMode, int type,
+                       CountInit count = CountInit::kInPlace)
     {
-        return PropertyBuild(*this, name, fieldType, loadingMode, itemMode, type);
+        return PropertyBuild(*this, name, fieldType, loadingMode, itemMode, type, count);
     }
+    // The attribute array's buffer is dropped through VrArrayBuffer::release
+    // at the end instead of in place.
+    void releaseAttributesOutOfLine() { m_attributesOutOfLine = true; }
 
     VrTfClass* finish(const wchar_t* name, DescribeFn parent)
     {
@@ -172,10 +203,14 @@ private:
     }
 
     VrTfClass* m_class;
-    VrArrayEx<VrTfAttribute*> m_attributes;
+    // Destroyed by hand: its buffer may be dropped out of line instead.
+    union {
+        VrArrayEx<VrTfAttribute*> m_attributes;
+    };
     std::optional<VrTfVariant> m_variant;
     std::optional<VrArrayEx<VrTfProperty*>> m_properties;
     bool m_finished = false;
+    bool m_attributesOutOfLine = false;
 };
 
 inline void PropertyBuild::add()

@@ -38,7 +38,9 @@ public:
 
 private:
     std::map<unsigned, VrTfClass*> m_classes;
-    std::map<unsigned, VrTfClass*> m_common;
+    // The container init() was given: find() answers from it what this one
+    // does not hold.
+    VrSmartPtr<ClassesContainer> m_common;
     std::map<unsigned, int> m_types;
     std::multimap<unsigned, VrTfClass*> m_representations;
     std::vector<Call> m_calls;

@@ -16,7 +16,7 @@ public:
     enum LoadingMode : int {};
     enum ItemMode : int {};
 
-    VrBmRuntimeProperty() { VrHostTesting::objectCreated("property"); }
+    VrBmRuntimeProperty() { VrHostTesting::objectCreated(kind()); }
     // Releases the item property and the attributes the property holds.
     ~VrBmRuntimeProperty() override
     {
@@ -28,7 +28,7 @@ public:
             vrrxRelease(m_attributes);
             m_attributes = nullptr;
         }
-        VrHostTesting::objectDestroyed("property");
+        VrHostTesting::objectDestroyed(kind());
     }
 
     VrRxClass* isA() const override;
@@ -63,6 +63,12 @@ public:
     VrBmRuntimeProperty* refPropertyInfo() const { return m_hasRefProperty ? m_refProperty : nullptr; }
 
 private:
+    static int kind()
+    {
+        static const int k = VrHostTesting::objectKind("property");
+        return k;
+    }
+
     VrString m_name;
     VrTfClass* m_owner = nullptr;
     VrTfVariant::Type m_type{};

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "vrbase/recorder.h"
 #include "vrbase/rx.h"
 
 // Header of an array buffer; the element slots follow it directly.
@@ -21,6 +22,13 @@ struct VrArrayBuffer {
     void release()
     {
         if (m_nRefCount.fetch_sub(1) == 1 && this != &g_empty_array_buffer) vrrxFree(this);
+    }
+    // The same on a header, as a call of its own rather than in place: the
+    // form a module's code may call out of line.
+    [[gnu::noinline]] static void release(VrArrayBuffer* header)
+    {
+        VR_RECORD("VrArrayBuffer::release");
+        header->release();
     }
 };
 static_assert(sizeof(VrArrayBuffer) == 16, "array header is shared with the host");

@@ -10,7 +10,8 @@
 namespace VrHostTesting {
 
 // While recording, host stand-ins append one line per call they receive,
-// such as "addClass 12 common 5825 9".
+// such as "addClass 12 common 5825 9", and one per counted object they
+// destroy, such as "destroy VrTfClass".
 VRBASE_API void startRecording();
 VRBASE_API std::vector<std::string> stopRecording();
 VRBASE_API bool isRecording();
@@ -19,8 +20,12 @@ VRBASE_API void record(const std::string& line);
 // Number of host objects of a kind alive now ("VrTfClass", "property",
 // "attribute", "ClassesContainer").
 VRBASE_API long liveObjects(const char* kind);
-VRBASE_API void objectCreated(const char* kind);
-VRBASE_API void objectDestroyed(const char* kind);
+// A kind is named once and then counted by its number, without a lock:
+// counting must not weigh on what the benchmarks measure.
+VRBASE_API int objectKind(const char* kind);
+VRBASE_API const char* objectKindName(int kind);
+VRBASE_API void objectCreated(int kind);
+VRBASE_API void objectDestroyed(int kind);
 
 // vrrxAlloc returns null from the n-th call on (counting from 1); 0 switches
 // the failure off.

@@ -1,7 +1,7 @@
 // VrString: the host's wide string.
 #pragma once
 
-#include <string>
+#include <cstddef>
 
 #include "vrbase/export.h"
 
@@ -16,10 +16,17 @@ public:
     // Below 0 when this string orders before `other`, 0 when equal: plain
     // character-code order.
     int compare(const wchar_t* other) const;
-    const wchar_t* kwszPtr() const { return m_text.c_str(); }
-    bool isEmpty() const { return m_text.empty(); }
-    bool operator==(const VrString& other) const { return m_text == other.m_text; }
+    const wchar_t* kwszPtr() const { return m_text; }
+    bool isEmpty() const { return m_length == 0; }
+    bool operator==(const VrString& other) const;
 
 private:
-    std::wstring m_text;
+    void assign(const wchar_t* text, size_t length);
+
+    // Texts up to this length live in the string itself: class and property
+    // names need no allocation of their own.
+    static constexpr size_t kInline = 47;
+    wchar_t* m_text;
+    size_t m_length;
+    wchar_t m_inline[kInline + 1];
 };

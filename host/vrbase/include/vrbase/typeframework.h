@@ -42,13 +42,14 @@ class VrTfAttributesContainer;
 // An object whose lifetime follows a reference count of its own.
 class VRBASE_API VrTfCounted : public VrRxObject {
 protected:
-    explicit VrTfCounted(const char* kind);
+    // kind: a number from VrHostTesting::objectKind.
+    explicit VrTfCounted(int kind);
     ~VrTfCounted() override;
     VrRxObject* subQueryX(const VrRxClass* query) const override;
 
 private:
     mutable std::atomic<long> m_refs{1};
-    const char* m_kind;
+    int m_kind;
 };
 
 class VRBASE_API VrTfAttribute : public VrTfCounted {
@@ -123,8 +124,26 @@ VRBASE_API std::vector<VrTfClass*> liveVrTfClasses();
 template <class T, class Base>
 class VrRxObjectImpl : public T {
 public:
-    VrRxObjectImpl() { m_nRefCount.exchange(1); }
+    VrRxObjectImpl()
+    {
+        m_nRefCount.store(0, std::memory_order_relaxed);
+        m_nRefCount.exchange(1);
+    }
+    // Leaves the count to initRefCount, which the creator calls next.
+    struct CountLater {};
+    explicit VrRxObjectImpl(CountLater) {}
     ~VrRxObjectImpl() override = default;
+
+    // The constructor's count setting as a call of its own: the form a
+    // module's code may call out of line. Returns the counter it was given.
+    [[gnu::noinline]] static std::atomic<int32_t>* initRefCount(std::atomic<int32_t>* counter)
+    {
+        VR_RECORD("VrRxObjectImpl::initRefCount");
+        counter->store(0, std::memory_order_relaxed);
+        counter->exchange(1);
+        return counter;
+    }
+    std::atomic<int32_t>* refCounter() const { return &m_nRefCount; }
 
 protected:
     VrRxObject* subQueryX(const VrRxClass* query) const override
