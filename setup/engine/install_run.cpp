@@ -68,6 +68,7 @@ struct Run {
     HWND page;  // null in a silent install
     bool silent;
     std::wstring setup;
+    std::wstring common;  // the maker's folder below the common files, once a step has made it
 
     // Worker: prompt, post the failure, stop. Silent: stop (the runner has
     // prompted where it does).
@@ -181,6 +182,147 @@ struct Run {
 const wchar_t* const kPackagePrograms[] = {L"vorl_kernel.exe", L"vorl_vorlfile.exe", L"vorl_global.exe",
                                            L"vorl_local.exe",  L"vorl_resfile.exe",  L"vorl_vrpfw.exe"};
 
+// The roads that take an install step: the install worker behind the copy
+// page (install, modify, repair) and the silent install.
+enum Roads : unsigned { WORKER = 1, SILENT = 2, BOTH = WORKER | SILENT };
+
+// One install step: false stops the road (the step has reported why).
+struct InstallStep {
+    Roads roads;
+    bool (*run)(Run& run);
+};
+
+void SetPhase(LONG phase)
+{
+    InterlockedExchange(&SetupState.installPhase, phase);
+}
+
+// The install, step by step, in the order both roads walk it. Where the
+// roads differ, a step is marked for one of them.
+const InstallStep kInstallSteps[] = {
+    {WORKER, [](Run&) { return SetPhase(1), true; }},
+    // The silent road takes Windows Installer for granted.
+    {WORKER,
+     [](Run& r) {
+         return WindowsInstallerPresent() || r.Prerequisite(L"WindowsInstaller-KB893803-v2-x86.exe");
+     }},
+    {BOTH, [](Run& r) { return SetupState.wow64 != 0 || r.Prerequisite(L"vc_redist.x86.exe"); }},
+    {BOTH, [](Run& r) { return SetupState.nativeX64 != 1 || r.Prerequisite(L"vc_redist.x64.exe"); }},
+    {WORKER, [](Run& r) { return SetupState.nativeX64 != 1 || r.Prerequisite(L"vcredist_x64_10.exe"); }},
+    // The XML parser: the worker needs only the 64-bit one to succeed...
+    {WORKER,
+     [](Run& r) {
+         if (SetupState.wow64 == 0) return InstallMsi(r.setup + L"\\Msi\\msxml6.msi", r.page), true;
+         SetStepFailure(L"");
+         return InstallMsi(r.setup + L"\\Msi\\msxml6_x64.msi", r.page) ? true : r.Fail(L"msxml6_x64.msi");
+     }},
+    // ...the silent road needs the one it installs to succeed.
+    {SILENT,
+     [](Run& r) {
+         const wchar_t* parser = SetupState.wow64 == 0 ? L"msxml6.msi" : L"msxml6_x64.msi";
+         SetStepFailure(L"");
+         return InstallMsi(r.setup + L"\\Msi\\" + parser, nullptr) ? true : r.Fail(parser);
+     }},
+    {WORKER, [](Run&) { return SetPhase(2), true; }},
+    {BOTH,
+     [](Run& r) {
+         for (const wchar_t* program : kPackagePrograms)
+             if (!r.PackageProgram(program)) return false;
+         return true;
+     }},
+    // The chosen packages; a modify run through the worker also removes the
+    // files of those deselected.
+    {BOTH,
+     [](Run& r) {
+         for (int i = 0; i < SetupState.packageCount; ++i) {
+             const SetupPackage& package = SetupState.packages[static_cast<size_t>(i)];
+             if (package.check == 1) {
+                 if (!r.PackageItems(package)) return false;
+             } else if (!r.silent) {
+                 RemoveDeselectedPackage(package);
+             }
+         }
+         return true;
+     }},
+    {BOTH,
+     [](Run& r) { return r.PackageProgram(L"vorl_help.exe") && r.PackageProgram(L"vorl_encryption.exe"); }},
+    {WORKER,
+     [](Run& r) {
+         SetPhase(3);
+         SetPhase(4);
+         PostMessageW(r.page, WM_INSTALL_STEP_BEGIN, 0, 0);
+         return true;
+     }},
+    {BOTH, [](Run& r) { return r.CopySetupFiles(); }},
+    // The choices of this run go into the copied Setup.ini.
+    {WORKER,
+     [](Run&) {
+         std::wstring ini = SetupState.targetDir + L"\\Setup.ini";
+         if (!FileExists(ini)) return true;
+         for (int i = 0; i < SetupState.packageCount; ++i)
+             WritePrivateProfileStringW(
+                 Format(L"sub%01d", i + 1).c_str(), L"check",
+                 Format(L"%d", SetupState.packages[static_cast<size_t>(i)].check).c_str(), ini.c_str());
+         if (SetupState.mode != MODE_INSTALL)
+             WritePrivateProfileStringW(L"SETUP", L"CLASSIC", SetupState.classic ? L"1" : L"0", ini.c_str());
+         return true;
+     }},
+    {BOTH, [](Run& r) { return r.CommonFolder(r.common); }},
+    {BOTH, [](Run& r) { return r.RegisterComponent(r.common, L"Brenish.dll"); }},
+    // The worker registers Sorrel.dll before the dependency check...
+    {WORKER, [](Run& r) { return r.RegisterComponent(r.common, L"Sorrel.dll"); }},
+    {BOTH,
+     [](Run& r) {
+         if (CheckDependsDll()) return true;
+         if (!r.silent) PostMessageW(r.page, WM_INSTALL_FAILED, 0, 0);
+         return false;
+     }},
+    // ...the silent road after it.
+    {SILENT, [](Run& r) { return r.RegisterComponent(r.common, L"Sorrel.dll"); }},
+    // The program's own registration: always on the worker's road...
+    {WORKER,
+     [](Run& r) {
+         return RunAndWait(SetupState.targetDir + L"\\vorl.exe", L" -Regserver -nologo") ||
+                r.FailRegistration(L"vorl.exe");
+     }},
+    // ...on the silent road only for the NUM values that ask for it.
+    {SILENT,
+     [](Run& r) {
+         if (SetupState.num != 1 && SetupState.num != 44) return true;
+         SetStepFailure(L"");
+         return RunAndWait(SetupState.targetDir + L"\\vorl.exe", L" -Regserver -nologo") ||
+                r.FailRegistration(L"vorl.exe");
+     }},
+    // The property runner: the worker runs it to modify or repair only.
+    {WORKER, [](Run& r) { return SetupState.mode == MODE_INSTALL || r.Telbrook(); }},
+    {SILENT, [](Run& r) { return r.Telbrook(); }},
+    {WORKER,
+     [](Run&) {
+         std::wstring key = L"Software\\" + SetupState.companyName + L"\\" + ProductKeyWord() + L"\\";
+         HKEY handle;
+         if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &handle) == ERROR_SUCCESS ||
+             RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             KEY_READ | KEY_WRITE, nullptr, &handle, nullptr) == ERROR_SUCCESS) {
+             const std::wstring& v = SetupState.migrateVersion;
+             RegSetValueExW(handle, L"CurVer", 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                            static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+             RegCloseKey(handle);
+         }
+         return true;
+     }},
+    {WORKER, [](Run&) { return RegisterUninstallEntry(nullptr), true; }},
+    {BOTH, [](Run&) { return DeleteFileW((SetupState.targetDir + L"\\uninst.exe").c_str()), true; }},
+    {WORKER, [](Run& r) { return PostMessageW(r.page, WM_INSTALL_STEP_END, 0, 0), true; }},
+};
+
+// Walks the steps of one road; false when a step stopped it.
+bool RunInstallSteps(Run& run, Roads road)
+{
+    for (const InstallStep& step : kInstallSteps)
+        if ((step.roads & road) && !step.run(run)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool WindowsInstallerPresent()
@@ -194,73 +336,9 @@ bool WindowsInstallerPresent()
 
 void RunInstallWorker(HWND page)
 {
-    Run run{page, false, ModuleFolder()};
+    Run run{page, false, ModuleFolder(), {}};
     PostMessageW(page, WM_INSTALL_BEGIN, 0, 0);
-    if (SetupState.mode != MODE_UNINSTALL) {
-        InterlockedExchange(&SetupState.installPhase, 1);
-        if (!WindowsInstallerPresent() && !run.Prerequisite(L"WindowsInstaller-KB893803-v2-x86.exe")) return;
-        if (SetupState.wow64 == 0 && !run.Prerequisite(L"vc_redist.x86.exe")) return;
-        if (SetupState.nativeX64 == 1 &&
-            (!run.Prerequisite(L"vc_redist.x64.exe") || !run.Prerequisite(L"vcredist_x64_10.exe")))
-            return;
-        if (SetupState.wow64 != 0) {
-            SetStepFailure(L"");
-            if (!InstallMsi(run.setup + L"\\Msi\\msxml6_x64.msi", page))
-                return (void)run.Fail(L"msxml6_x64.msi");
-        } else {
-            InstallMsi(run.setup + L"\\Msi\\msxml6.msi", page);
-        }
-        InterlockedExchange(&SetupState.installPhase, 2);
-        for (const wchar_t* program : kPackagePrograms)
-            if (!run.PackageProgram(program)) return;
-        for (int i = 0; i < SetupState.packageCount; ++i) {
-            const SetupPackage& package = SetupState.packages[static_cast<size_t>(i)];
-            if (package.check == 1) {
-                if (!run.PackageItems(package)) return;
-            } else {
-                RemoveDeselectedPackage(package);
-            }
-        }
-        if (!run.PackageProgram(L"vorl_help.exe") || !run.PackageProgram(L"vorl_encryption.exe")) return;
-        InterlockedExchange(&SetupState.installPhase, 3);
-        InterlockedExchange(&SetupState.installPhase, 4);
-        PostMessageW(page, WM_INSTALL_STEP_BEGIN, 0, 0);
-        if (!run.CopySetupFiles()) return;
-        std::wstring ini = SetupState.targetDir + L"\\Setup.ini";
-        if (FileExists(ini)) {
-            for (int i = 0; i < SetupState.packageCount; ++i)
-                WritePrivateProfileStringW(
-                    Format(L"sub%01d", i + 1).c_str(), L"check",
-                    Format(L"%d", SetupState.packages[static_cast<size_t>(i)].check).c_str(), ini.c_str());
-            if (SetupState.mode != MODE_INSTALL)
-                WritePrivateProfileStringW(L"SETUP", L"CLASSIC", SetupState.classic ? L"1" : L"0",
-                                           ini.c_str());
-        }
-        std::wstring common;
-        if (!run.CommonFolder(common)) return;
-        if (!run.RegisterComponent(common, L"Brenish.dll") || !run.RegisterComponent(common, L"Sorrel.dll"))
-            return;
-        if (!CheckDependsDll()) {
-            PostMessageW(page, WM_INSTALL_FAILED, 0, 0);
-            return;
-        }
-        if (!RunAndWait(SetupState.targetDir + L"\\vorl.exe", L" -Regserver -nologo"))
-            return (void)run.FailRegistration(L"vorl.exe");
-        if (SetupState.mode != MODE_INSTALL && !run.Telbrook()) return;
-        std::wstring key = L"Software\\" + SetupState.companyName + L"\\" + ProductKeyWord() + L"\\";
-        HKEY handle;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &handle) == ERROR_SUCCESS ||
-            RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_READ | KEY_WRITE, nullptr, &handle, nullptr) == ERROR_SUCCESS) {
-            const std::wstring& v = SetupState.migrateVersion;
-            RegSetValueExW(handle, L"CurVer", 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
-                           static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
-            RegCloseKey(handle);
-        }
-        RegisterUninstallEntry(nullptr);
-        DeleteFileW((SetupState.targetDir + L"\\uninst.exe").c_str());
-        PostMessageW(page, WM_INSTALL_STEP_END, 0, 0);
-    }
+    if (SetupState.mode != MODE_UNINSTALL && !RunInstallSteps(run, WORKER)) return;
     Install3DMouseConfig();
     PostMessageW(page, WM_INSTALL_DONE, 0, 0);
 }
@@ -278,7 +356,7 @@ void CInstallThread::OnStartInstall(WPARAM, LPARAM lParam)
 // The silent road: the worker's steps on the main thread, without a page.
 int SilentInstallRun(const CommandLineMap& commandLine)
 {
-    Run run{nullptr, true, {}};
+    Run run{nullptr, true, {}, {}};
     if (!TakeTargetDirArgument(commandLine)) return 0;
     if (auto it = commandLine.find(L"NUM"); it != commandLine.end())
         SetupState.num = _wtoi(it->second.c_str());
@@ -302,28 +380,6 @@ int SilentInstallRun(const CommandLineMap& commandLine)
         if (!CheckReadableFile(path)) return 0;
 
     WriteSetupRegistry();
-    if (SetupState.wow64 == 0 && !run.Prerequisite(L"vc_redist.x86.exe")) return 0;
-    if (SetupState.nativeX64 == 1 && !run.Prerequisite(L"vc_redist.x64.exe")) return 0;
-    SetStepFailure(L"");
-    if (!InstallMsi(run.setup + L"\\Msi\\" + parser, nullptr)) return run.Fail(parser);
-    for (const wchar_t* program : kPackagePrograms)
-        if (!run.PackageProgram(program)) return 0;
-    for (int i = 0; i < SetupState.packageCount; ++i) {
-        const SetupPackage& package = SetupState.packages[static_cast<size_t>(i)];
-        if (package.check == 1 && !run.PackageItems(package)) return 0;
-    }
-    if (!run.PackageProgram(L"vorl_help.exe") || !run.PackageProgram(L"vorl_encryption.exe")) return 0;
-    std::wstring common;
-    if (!run.CopySetupFiles() || !run.CommonFolder(common)) return 0;
-    if (!run.RegisterComponent(common, L"Brenish.dll")) return 0;
-    if (!CheckDependsDll()) return 0;
-    if (!run.RegisterComponent(common, L"Sorrel.dll")) return 0;
-    if (SetupState.num == 1 || SetupState.num == 44) {
-        SetStepFailure(L"");
-        if (!RunAndWait(SetupState.targetDir + L"\\vorl.exe", L" -Regserver -nologo"))
-            return run.FailRegistration(L"vorl.exe");
-    }
-    if (!run.Telbrook()) return 0;
-    DeleteFileW((SetupState.targetDir + L"\\uninst.exe").c_str());
+    if (!RunInstallSteps(run, SILENT)) return 0;
     return 1;
 }
