@@ -62,7 +62,8 @@ const FloorInput& floorInput()
         std::map<std::wstring, size_t> index;
         for (const auto& [name, description] : Format::FORMAT_VERSION_NS::Internals::Globals::classCache()) {
             FloorInput::Class c{name.kwszPtr(), {}};
-            for (VrTfProperty* p : description.get()->properties()) c.properties.emplace_back(p->name().kwszPtr());
+            for (VrTfProperty* p : description.get()->properties())
+                c.properties.emplace_back(p->name().kwszPtr());
             in.properties += c.properties.size();
             index[c.name] = in.classes.size();
             in.classes.push_back(std::move(c));
@@ -71,8 +72,8 @@ const FloorInput& floorInput()
             if (call.kind != Format::ClassesContainer::Call::kAddClass) continue;
             const std::wstring name = call.cls->name();
             const bool common = name.rfind(L"common ", 0) == 0;
-            in.registrations.push_back(
-                {call.id, common ? 0 : index.at(name), common ? call.cls : nullptr, VrTfVariant::Type(call.type)});
+            in.registrations.push_back({call.id, common ? 0 : index.at(name), common ? call.cls : nullptr,
+                                        VrTfVariant::Type(call.type)});
         }
         container.release();
         Services::cleanup();
@@ -144,7 +145,8 @@ std::chrono::nanoseconds coldBuild()
 void Floor(benchmark::State& state)
 {
     const FloorInput& in = floorInput();
-    for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(floorBuild<HostObjects>(in)).count());
+    for (auto _ : state)
+        state.SetIterationTime(std::chrono::duration<double>(floorBuild<HostObjects>(in)).count());
     state.counters["classes"] = double(in.classes.size());
     state.counters["properties"] = double(in.properties);
     state.counters["registrations"] = double(in.registrations.size());
@@ -203,8 +205,10 @@ int main(int argc, char** argv)
         floor.push_back(ms(floorBuild<HostObjects>(in)));
         plain.push_back(ms(floorBuild<PlainObjects>(in)));
     }
-    std::printf("Medians of 31 alternating rounds: cold container() build %.2f ms, floor %.2f ms, plain floor %.2f ms\n",
-                median(cold), median(floor), median(plain));
+    std::printf(
+        "Medians of 31 alternating rounds: cold container() build %.2f ms, floor %.2f ms, plain floor %.2f "
+        "ms\n",
+        median(cold), median(floor), median(plain));
     std::printf("Cold container() build over its floor: %.2f (over the plain floor: %.2f)\n",
                 median(cold) / median(floor), median(cold) / median(plain));
     return 0;

@@ -174,8 +174,7 @@ void CSioManager::BindEvnet()
 void CSioManager::ConnSioServer()
 {
     // Closed: the client is gone for good.
-    if (!m_pClient && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty())
-        return;
+    if (!m_pClient && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty()) return;
     std::map<std::string, std::string> query;
     m_strPrivateIniPath = PrivateIniPath();
     if (!IsPublicServerMode() && GetSocketIPAndPort()) {

@@ -9,8 +9,8 @@
 namespace v = VrBm::Format::version2016;
 // Descriptions this module takes from 2018 keep the 2018 namespace.
 namespace v2018 = VrBm::Format::version2018;
-using v::Internals::HostAppServices;
 using FormatTesting::property;
+using v::Internals::HostAppServices;
 
 namespace {
 

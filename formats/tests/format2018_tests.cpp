@@ -12,8 +12,8 @@
 namespace v = VrBm::Format::version2018;
 // A description shared with 2024 keeps the 2024 namespace in this module.
 namespace v2024 = VrBm::Format::version2024;
-using v::Internals::HostAppServices;
 using FormatTesting::property;
+using v::Internals::HostAppServices;
 
 namespace {
 

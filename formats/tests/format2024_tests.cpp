@@ -23,7 +23,8 @@ TEST_F(Format2024, GetClassPtrInsertsOnceAndKeepsItsEntryInPlace)
 {
     VrSmartPtr<VrTfClass>& slot = HostAppServices::getClassPtr(VrString(L"Middle"));
     EXPECT_TRUE(slot.isNull());
-    for (const wchar_t* other : {L"A", L"Zed", L"Mid", L"Middle2", L"a"}) HostAppServices::getClassPtr(VrString(other));
+    for (const wchar_t* other : {L"A", L"Zed", L"Mid", L"Middle2", L"a"})
+        HostAppServices::getClassPtr(VrString(other));
     EXPECT_EQ(&HostAppServices::getClassPtr(VrString(L"Middle")), &slot);
     slot = VrSmartPtr<VrTfClass>::adopt(createVrTfClass());
     EXPECT_FALSE(HostAppServices::getClassPtr(VrString(L"Middle")).isNull());
@@ -70,7 +71,8 @@ TEST_F(Format2024, FirstCallFollowsThePatternAndSecondCallOnlyLooksUp)
 {
     // Parent and complex types first, so that the record shows this class only.
     v::describeImportVocabulary();
-    const long commonRefs = vrrxNumRefs(VrBm::Format::versionCommon::Internals::HostAppServices::container().get());
+    const long commonRefs =
+        vrrxNumRefs(VrBm::Format::versionCommon::Internals::HostAppServices::container().get());
     VrTfClass* cls = nullptr;
     auto calls = recordCalls([&] { cls = v::describeADTGridImportVocabulary(); });
     const std::vector<std::string> expected = {
@@ -88,7 +90,8 @@ TEST_F(Format2024, FirstCallFollowsThePatternAndSecondCallOnlyLooksUp)
         "initVrTfClass ADTGridImportVocabulary parent ImportVocabulary",
     };
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(vrrxNumRefs(VrBm::Format::versionCommon::Internals::HostAppServices::container().get()), commonRefs)
+    EXPECT_EQ(vrrxNumRefs(VrBm::Format::versionCommon::Internals::HostAppServices::container().get()),
+              commonRefs)
         << "the common container reference was not released";
     EXPECT_TRUE(cls->isComplete());
     EXPECT_STREQ(cls->name(), L"ADTGridImportVocabulary");
@@ -249,15 +252,18 @@ TEST_F(Format2024, ContainerRegistersTheWholeTableInOrder)
     for (const Call& call : classes) commons += std::wstring(call.cls->name()).rfind(L"common ", 0) == 0;
     EXPECT_EQ(commons, 1502u);
 
-    struct Expect { unsigned id; int type; };
+    struct Expect {
+        unsigned id;
+        int type;
+    };
     for (const Expect& e : {Expect{20, 13}, Expect{459, 265}, Expect{946, 269}, Expect{1333, 14},
                             Expect{21, 6}, Expect{621, 15}, Expect{19, 15}, Expect{4503, 9}})
         EXPECT_EQ(c->typeOf(e.id), e.type) << "id " << e.id;
 
     const std::vector<std::pair<unsigned, std::wstring>> firstReps = {
         {1861, L"VrBmClassForBlob<VrGePoint2d>"}, {172, L"VrBmClassForBlob<VrGePoint3d>"},
-        {1330, L"dummyESEntityClass()"},           {20, L"dummyPairClass(ElementId)"},
-        {30, L"dummyPairClass(GUIDvalue)"},        {31, L"dummyPairClass(AStringWrapper)"}};
+        {1330, L"dummyESEntityClass()"},          {20, L"dummyPairClass(ElementId)"},
+        {30, L"dummyPairClass(GUIDvalue)"},       {31, L"dummyPairClass(AStringWrapper)"}};
     for (size_t i = 0; i < firstReps.size(); ++i) {
         EXPECT_EQ(reps[i].id, firstReps[i].first);
         EXPECT_EQ(reps[i].cls->name(), firstReps[i].second);

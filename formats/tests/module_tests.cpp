@@ -10,9 +10,9 @@
 #include "test_support.h"
 
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 #else
-#  include <unistd.h>
+#include <unistd.h>
 #endif
 
 using FormatTesting::recordCalls;
@@ -102,7 +102,7 @@ TEST(Module, InitAndUninitLoadAndUnloadTheHostModulesInOrder)
     VrRxModule* object = m.createModuleObject();
     auto calls = recordCalls([&] { object->initApp(); });
     EXPECT_EQ(calls, (std::vector<std::string>{"VrBmModule::initApp", "loadDependency ZB_Base",
-                                                "loadDependency ZB_LoaderBase"}));
+                                               "loadDependency ZB_LoaderBase"}));
     EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0) << "initApp builds no description";
 
     // Never filled: nothing to release; the base, then the modules.
@@ -138,18 +138,18 @@ TEST(Module, ModuleClassIsExportedWhole)
 {
     FormatModule m(besideMe(kModule));
     const std::string cls = "27VrBmVuduzu2024RidarovModule";
-    for (const std::string& mangled : {
-             "_ZN" + cls + "C2Ev",          // default constructor
-             "_ZN" + cls + "C2ERKS_",       // copy constructor
-             "_ZN" + cls + "C2EOS_",        // move constructor
-             "_ZN" + cls + "aSERKS_",       // copy assignment
-             "_ZN" + cls + "aSEOS_",        // move assignment
-             "_ZN" + cls + "D2Ev",          // destructor
-             "_ZN" + cls + "7initAppEv",    // initApp
-             "_ZN" + cls + "9uninitAppEv",  // uninitApp
-             "_ZTV" + cls}) {               // its virtual table
+    for (const std::string& mangled : {"_ZN" + cls + "C2Ev",          // default constructor
+                                       "_ZN" + cls + "C2ERKS_",       // copy constructor
+                                       "_ZN" + cls + "C2EOS_",        // move constructor
+                                       "_ZN" + cls + "aSERKS_",       // copy assignment
+                                       "_ZN" + cls + "aSEOS_",        // move assignment
+                                       "_ZN" + cls + "D2Ev",          // destructor
+                                       "_ZN" + cls + "7initAppEv",    // initApp
+                                       "_ZN" + cls + "9uninitAppEv",  // uninitApp
+                                       "_ZTV" + cls}) {               // its virtual table
 #if defined(_WIN32)
-        EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(HMODULE(m.handle()), mangled.c_str())), nullptr) << mangled;
+        EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(HMODULE(m.handle()), mangled.c_str())), nullptr)
+            << mangled;
 #else
         EXPECT_NE(dlsym(m.handle(), mangled.c_str()), nullptr) << mangled;
 #endif
@@ -182,9 +182,10 @@ struct ModuleCase {
 TEST(Module, EveryModuleLoadsBuildsCleansUpAndUnloadsInALoopLeavingNothingBehind)
 {
     const long containers = containersBesidesTheModule();
-    for (const ModuleCase& mc : {ModuleCase{"ZB_Vuduzu2024Ridarov.qmx", "version2024", 1 + 4492 + 4393, 1},
-                                 ModuleCase{"ZB_Format2018Classes.qmx", "version2018", 1 + 4024 + 3886, 93},
-                                 ModuleCase{"ZB_Format2016Classes.qmx", "version2016", 1 + 3792 + 3658, 144}}) {
+    for (const ModuleCase& mc :
+         {ModuleCase{"ZB_Vuduzu2024Ridarov.qmx", "version2024", 1 + 4492 + 4393, 1},
+          ModuleCase{"ZB_Format2018Classes.qmx", "version2018", 1 + 4024 + 3886, 93},
+          ModuleCase{"ZB_Format2016Classes.qmx", "version2016", 1 + 3792 + 3658, 144}}) {
         SCOPED_TRACE(mc.file);
         for (int round = 0; round < 2; ++round) {
             FormatModule m(besideMe(mc.file));

@@ -17,24 +17,35 @@ std::string json(const wchar_t* text)
     std::string out = "\"";
     for (unsigned char c : VrHostTesting::narrow(text)) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
         }
     }
     return out + "\"";
 }
 
-std::string classRef(const VrRxClass* cls) { return cls ? json(cls->name()) : "null"; }
+std::string classRef(const VrRxClass* cls)
+{
+    return cls ? json(cls->name()) : "null";
+}
 
 std::string modes(const VrBmRuntimeProperty* p)
 {
@@ -52,18 +63,18 @@ void printRegistry(const VrBm::Format::ClassesContainer& c)
     using Call = VrBm::Format::ClassesContainer::Call;
     for (const Call& call : c.calls()) {
         switch (call.kind) {
-        case Call::kInit:
-            std::cout << "{\"call\":\"init\"}\n";
-            break;
-        case Call::kAddClass:
-            std::cout << "{\"call\":\"addClass\",\"id\":" << call.id << ",\"class\":" << classRef(call.cls)
-                      << ",\"type\":" << call.type << "}\n";
-            break;
-        case Call::kAddRepresentation:
-            std::cout << "{\"call\":\"addRepresentation\",\"id\":" << call.id
-                      << ",\"runtime\":" << classRef(call.cls) << ",\"flag\":" << (call.flag ? "true" : "false")
-                      << "}\n";
-            break;
+            case Call::kInit:
+                std::cout << "{\"call\":\"init\"}\n";
+                break;
+            case Call::kAddClass:
+                std::cout << "{\"call\":\"addClass\",\"id\":" << call.id
+                          << ",\"class\":" << classRef(call.cls) << ",\"type\":" << call.type << "}\n";
+                break;
+            case Call::kAddRepresentation:
+                std::cout << "{\"call\":\"addRepresentation\",\"id\":" << call.id
+                          << ",\"runtime\":" << classRef(call.cls)
+                          << ",\"flag\":" << (call.flag ? "true" : "false") << "}\n";
+                break;
         }
     }
 }

@@ -4,10 +4,10 @@
 #include <string>
 
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 #else
-#  include <dlfcn.h>
-#  include <limits.h>
+#include <dlfcn.h>
+#include <limits.h>
 #endif
 
 namespace VrHost {
@@ -61,11 +61,12 @@ FormatModule::FormatModule(const std::string& path) : m_path(path)
         }
         if (m_namespace.empty())
             throw LoadError(path + ": not a format module: HostAppServices::container is not exported");
-        m_container = reinterpret_cast<decltype(m_container)>(symbol(member(m_namespace, "9containerEv").c_str()));
-        m_unusedStorages =
-            reinterpret_cast<decltype(m_unusedStorages)>(symbol(member(m_namespace, "14unusedStoragesEv").c_str()));
-        m_getClassPtr =
-            reinterpret_cast<decltype(m_getClassPtr)>(symbol(member(m_namespace, "11getClassPtrERK8VrString").c_str()));
+        m_container =
+            reinterpret_cast<decltype(m_container)>(symbol(member(m_namespace, "9containerEv").c_str()));
+        m_unusedStorages = reinterpret_cast<decltype(m_unusedStorages)>(
+            symbol(member(m_namespace, "14unusedStoragesEv").c_str()));
+        m_getClassPtr = reinterpret_cast<decltype(m_getClassPtr)>(
+            symbol(member(m_namespace, "11getClassPtrERK8VrString").c_str()));
         m_cleanup = reinterpret_cast<decltype(m_cleanup)>(symbol(member(m_namespace, "7cleanupEv").c_str()));
     } catch (...) {
         unload();
@@ -73,7 +74,10 @@ FormatModule::FormatModule(const std::string& path) : m_path(path)
     }
 }
 
-FormatModule::~FormatModule() { unload(); }
+FormatModule::~FormatModule()
+{
+    unload();
+}
 
 void* FormatModule::symbol(const char* name) const
 {
@@ -98,10 +102,22 @@ VrRxModule* FormatModule::createModuleObject()
     return m_object;
 }
 
-VrSmartPtr<VrBm::Format::ClassesContainer> FormatModule::container() const { return m_container(); }
-const std::map<int, VrTfClass*>& FormatModule::unusedStorages() const { return m_unusedStorages(); }
-VrSmartPtr<VrTfClass>& FormatModule::getClassPtr(const VrString& name) const { return m_getClassPtr(name); }
-void FormatModule::cleanup() const { m_cleanup(); }
+VrSmartPtr<VrBm::Format::ClassesContainer> FormatModule::container() const
+{
+    return m_container();
+}
+const std::map<int, VrTfClass*>& FormatModule::unusedStorages() const
+{
+    return m_unusedStorages();
+}
+VrSmartPtr<VrTfClass>& FormatModule::getClassPtr(const VrString& name) const
+{
+    return m_getClassPtr(name);
+}
+void FormatModule::cleanup() const
+{
+    m_cleanup();
+}
 
 void FormatModule::unload()
 {

@@ -8,7 +8,10 @@
 namespace {
 
 using Array = VrArrayEx<void*>;
-void* ptr(uintptr_t v) { return reinterpret_cast<void*>(v); }
+void* ptr(uintptr_t v)
+{
+    return reinterpret_cast<void*>(v);
+}
 
 // An array whose buffer has the given grow length, length and room.
 Array withBuffer(int32_t growBy, uint32_t length, uint32_t physical)
@@ -74,14 +77,14 @@ TEST_P(Growth, CapacityFollowsTheRule)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Array, Growth,
-    ::testing::Values(GrowthCase{"grow 8, empty", 8, 0, 0, false, 1, 8},
-                      GrowthCase{"grow 8, full 8 slots, ask 9", 8, 8, 8, false, 9, 16},
-                      GrowthCase{"grow 8, shared, ask 5", 8, 4, 8, true, 5, 8},
-                      GrowthCase{"grow 0 grows to exactly n", 0, 3, 3, false, 4, 4},
-                      GrowthCase{"grow -50 adds half the length", -50, 10, 10, false, 11, 15},
-                      GrowthCase{"grow -50 never below n", -50, 2, 2, false, 9, 9}));
+INSTANTIATE_TEST_SUITE_P(Array, Growth,
+                         ::testing::Values(GrowthCase{"grow 8, empty", 8, 0, 0, false, 1, 8},
+                                           GrowthCase{"grow 8, full 8 slots, ask 9", 8, 8, 8, false, 9, 16},
+                                           GrowthCase{"grow 8, shared, ask 5", 8, 4, 8, true, 5, 8},
+                                           GrowthCase{"grow 0 grows to exactly n", 0, 3, 3, false, 4, 4},
+                                           GrowthCase{"grow -50 adds half the length", -50, 10, 10, false, 11,
+                                                      15},
+                                           GrowthCase{"grow -50 never below n", -50, 2, 2, false, 9, 9}));
 
 TEST(Array, AppendToASharedBufferCopiesItEvenWithRoom)
 {

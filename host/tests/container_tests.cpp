@@ -11,7 +11,8 @@ namespace {
 
 VrSmartPtr<ClassesContainer> newContainer()
 {
-    return VrSmartPtr<ClassesContainer>::adopt(static_cast<ClassesContainer*>(ClassesContainer::desc()->create()));
+    return VrSmartPtr<ClassesContainer>::adopt(
+        static_cast<ClassesContainer*>(ClassesContainer::desc()->create()));
 }
 
 TEST(SmartPtr, MoveAssignmentReleasesTheOldObjectAndEmptiesTheSource)

@@ -8,7 +8,10 @@
 
 namespace {
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 TEST(VrStringCompare, OrdersByUnsignedCharacterCodes)
 {
@@ -23,12 +26,12 @@ TEST(VrStringCompare, OrdersByUnsignedCharacterCodes)
         {L"WallTypeCore", L"WallType", 1},
         {L"", L"A", -1},
         {L"", L"", 0},
-        {L"Zeta", L"alpha", -1},            // upper case codes come first
+        {L"Zeta", L"alpha", -1},  // upper case codes come first
         {L"A", std::wstring(1, wchar_t(0xFFFF)), -1},
-        {longA, longB, -1},                 // texts kept on the heap
+        {longA, longB, -1},  // texts kept on the heap
         {longB, longA, 1},
         {longA, longA, 0},
-        {longA.substr(0, 47), longA, -1},   // the longest inline text against a heap one
+        {longA.substr(0, 47), longA, -1},  // the longest inline text against a heap one
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sign(VrString(c.a.c_str()).compare(c.b.c_str())), c.expected)

@@ -395,7 +395,8 @@ TEST(RawPeer, AcknowledgementsGoToTheirOwnEmits)
         EXPECT_TRUE(peer.wait_for(
             [&](const Event& ev) {
                 const std::string t = ev.str("text");
-                return t.size() > tail.size() + 2 && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+                return t.size() > tail.size() + 2 &&
+                       t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
             },
             &e));
         const std::string t = e.str("text");
@@ -484,7 +485,8 @@ TEST(Reconnection, DelayAndMaximumFollowEachOther)
         c.connect(std::map<std::string, std::string>{});
         ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return !probe.reconnects.empty(); }); }))
             << k.name;
-        EXPECT_EQ(probe.with([&] { return probe.reconnects[0]; }), (std::pair<unsigned, unsigned>{0, k.first_delay}))
+        EXPECT_EQ(probe.with([&] { return probe.reconnects[0]; }),
+                  (std::pair<unsigned, unsigned>{0, k.first_delay}))
             << k.name;
         c.sync_close();
     }
@@ -554,7 +556,10 @@ protected:
         setenv("SSL_CERT_FILE", certs.file("ca.pem").c_str(), 1);
         unsetenv("SSL_CERT_DIR");
     }
-    void TearDown() override { unsetenv("SSL_CERT_FILE"); }
+    void TearDown() override
+    {
+        unsetenv("SSL_CERT_FILE");
+    }
 #endif
     rig::Certs certs;
 };
@@ -567,9 +572,10 @@ TEST_F(Tls, ConnectsToATrustedServer)
         const char* servername;
         int version;
     };
-    for (const Case& k : {Case{"localhost", "localhost", 2}, Case{"127.0.0.1", "", 2}, Case{"localhost", "localhost", 4}}) {
-        NodeRig server("sio", "{\"version\":" + std::to_string(k.version) + ",\"tls\":" +
-                                  certs.tls_options("server") + "}");
+    for (const Case& k :
+         {Case{"localhost", "localhost", 2}, Case{"127.0.0.1", "", 2}, Case{"localhost", "localhost", 4}}) {
+        NodeRig server("sio", "{\"version\":" + std::to_string(k.version) +
+                                  ",\"tls\":" + certs.tls_options("server") + "}");
         Probe probe;
         Inbox inbox;
         sio::client c(server.url("https", k.host));

@@ -233,8 +233,9 @@ TEST_P(ManagerWithServer, PublicModeDeliversPushesToObserversInOrder)
         server.command(R"({"cmd":"push","args":["CAMSE1TDvHIgwrcg6aG555uuIPCfmIA="]})");
         ASSERT_TRUE(a.wait_count(6));
         const std::wstring wide_text = L"T\u00fcr \u00b7 \u9879\u76ee \U0001F600";
-        EXPECT_EQ(a.received(), (std::vector<std::pair<int, std::wstring>>{
-                                    {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {3, wide_text}, {3, wide_text}}));
+        EXPECT_EQ(a.received(),
+                  (std::vector<std::pair<int, std::wstring>>{
+                      {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {7, L"abc"}, {3, wide_text}, {3, wide_text}}));
         EXPECT_EQ(b.received().size(), 3u);
         {
             std::lock_guard<std::mutex> lock(order_mutex);
@@ -278,8 +279,8 @@ TEST_P(ManagerWithServer, DeliversOverTls)
 #ifndef _WIN32
     setenv("SSL_CERT_FILE", certs.file("ca.pem").c_str(), 1);
 #endif
-    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + ",\"tls\":" +
-                              certs.tls_options("server") + "}");
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) +
+                              ",\"tls\":" + certs.tls_options("server") + "}");
     set_link(server.url("https", "localhost"));
     Recorder a("a");
     vrMsgSetObserver(&a);

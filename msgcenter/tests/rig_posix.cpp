@@ -52,7 +52,8 @@ public:
 
     void write(const std::string& bytes) override
     {
-        write_all(bytes, [this](const char* p, size_t n) { return static_cast<long>(::write(m_stdin, p, n)); });
+        write_all(bytes,
+                  [this](const char* p, size_t n) { return static_cast<long>(::write(m_stdin, p, n)); });
     }
 
     size_t read(char* buffer, size_t size) override

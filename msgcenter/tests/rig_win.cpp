@@ -42,7 +42,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<u_short>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_socket == INVALID_SOCKET || ::connect(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        if (m_socket == INVALID_SOCKET ||
+            ::connect(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             throw std::runtime_error("cannot reach the peer broker");
         // The request is one line; a line break in JSON is only ever space
         // between tokens.

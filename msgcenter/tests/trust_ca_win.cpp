@@ -23,8 +23,8 @@ int main(int argc, char** argv)
     pem << in.rdbuf();
     const std::string text = pem.str();
     DWORD size = 0;
-    if (text.empty() || !CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
-                                              nullptr, &size, nullptr, nullptr)) {
+    if (text.empty() || !CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()),
+                                              CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
         std::fprintf(stderr, "%s: no PEM certificate\n", argv[1]);
         return 1;
     }

@@ -45,7 +45,8 @@ HRESULT InvokeHelper(IDispatch* target, DISPID id, WORD flags, VARIANT* result, 
     }
     EXCEPINFO exception{};
     UINT badArgument = 0;
-    HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &badArgument);
+    HRESULT hr =
+        target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &badArgument);
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);
@@ -102,7 +103,8 @@ public:
     CEventSink(REFIID iid, EventHandler handler) : CDispatchObject(iid), m_handler(std::move(handler)) {}
     void Detach() { m_handler = nullptr; }
 
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                        UINT*) override
     {
         // The handler may close the dialog and with it the connection.
         AddRef();
@@ -119,7 +121,8 @@ private:
 
 // ---- control site ----
 
-HRESULT COleControlSite::Create(HWND dialog, UINT id, REFCLSID clsid, DWORD docHostFlags, COleControlSite** site)
+HRESULT COleControlSite::Create(HWND dialog, UINT id, REFCLSID clsid, DWORD docHostFlags,
+                                COleControlSite** site)
 {
     if (!site) return E_POINTER;
     *site = nullptr;
@@ -153,8 +156,8 @@ HRESULT COleControlSite::Create(HWND dialog, UINT id, REFCLSID clsid, DWORD docH
     self->m_hDialog = dialog;
     self->m_dwDocHostFlags = docHostFlags;
     self->m_hWnd = CreateWindowExW(0, kHostClass, L"", style, rect.left, rect.top, rect.right - rect.left,
-                                   rect.bottom - rect.top, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                                   instance, self);
+                                   rect.bottom - rect.top, dialog,
+                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance, self);
     if (!self->m_hWnd) {
         self->Release();
         return E_FAIL;
@@ -284,7 +287,8 @@ void COleControlSite::Resize()
     RECT rect{};
     GetClientRect(m_hWnd, &rect);
     IOleInPlaceObject* inPlace = nullptr;
-    if (SUCCEEDED(m_pObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) && inPlace) {
+    if (SUCCEEDED(m_pObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
+        inPlace) {
         inPlace->SetObjectRects(&rect, &rect);
         inPlace->Release();
     }
@@ -301,7 +305,8 @@ BOOL COleControlSite::AdviseEvents(REFIID iid, EventHandler handler)
 {
     if (!m_pObject || m_pConnection) return FALSE;
     IConnectionPointContainer* container = nullptr;
-    if (FAILED(m_pObject->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
+    if (FAILED(
+            m_pObject->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
         !container)
         return FALSE;
     IConnectionPoint* point = nullptr;
@@ -399,7 +404,8 @@ STDMETHODIMP COleControlSite::OnPosRectChange(LPCRECT position)
 {
     if (!position || !m_pObject) return S_OK;
     IOleInPlaceObject* inPlace = nullptr;
-    if (SUCCEEDED(m_pObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) && inPlace) {
+    if (SUCCEEDED(m_pObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) &&
+        inPlace) {
         inPlace->SetObjectRects(position, position);
         inPlace->Release();
     }
@@ -483,7 +489,8 @@ public:
     explicit CClickHandler(CDHtmlDialog* dialog) : CDispatchObject(IID_IDispatch), m_pDialog(dialog) {}
     void Detach() { m_pDialog = nullptr; }
 
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                        UINT*) override
     {
         if (result) VariantInit(result);
         if (id != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;

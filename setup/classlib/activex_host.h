@@ -34,9 +34,9 @@ HRESULT InvokeHelper(IDispatch* target, DISPID id, WORD flags, VARIANT* result, 
 // holds one reference from Create and gives it back with Release after
 // Destroy; the control holds its own while it is alive.
 class COleControlSite final : public IOleClientSite,
-                        public IOleInPlaceSite,
-                        public IOleInPlaceFrame,
-                        public IDocHostUIHandler {
+                              public IOleInPlaceSite,
+                              public IOleInPlaceFrame,
+                              public IDocHostUIHandler {
 public:
     using EventHandler = std::function<void(DISPID, DISPPARAMS*)>;
     // Host flags meaning "answer no host-interface questions".

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ostream>
 
-
 std::string Md5HexOfBytes(const unsigned char* bytes, size_t length)
 {
     Md5Context context;

@@ -158,7 +158,8 @@ bool KillProcessesByName(const std::wstring& exeName)
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     bool all = true;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && all; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && all;
+         more = Process32NextW(snapshot, &entry)) {
         if (!EqualsNoCase(entry.szExeFile, exeName)) continue;
         HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
         all = process && TerminateProcess(process, 0);

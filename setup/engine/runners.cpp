@@ -10,8 +10,7 @@ int RunProgram(const std::wstring& path, const std::wstring& arguments, bool hid
     if (page) PostMessageW(page, WM_INSTALL_STEP_BEGIN, 0, 0);
     if (!FileExists(path)) {
         SetStepFailure(path + L" does not exist");
-        PromptFromWorker(PROMPT_OK_ONLY, FileMissingText(path),
-                         page ? page : promptWindow);
+        PromptFromWorker(PROMPT_OK_ONLY, FileMissingText(path), page ? page : promptWindow);
         return 0;
     }
     if (!StartAndWait(nullptr, L"\"" + path + L"\"" + arguments, kPathChars, hidden)) return 0;

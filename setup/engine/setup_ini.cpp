@@ -209,5 +209,6 @@ bool WriteSetupDestination()
 {
     const wchar_t* section = (SetupState.nativeX64 == 0 || SetupState.wow64 == 1) ? L"x86" : L"x64";
     std::wstring ini = SetupState.setupDir + L"Setup.ini";
-    return WritePrivateProfileStringW(section, L"SETUP_DEST", SetupState.targetDir.c_str(), ini.c_str()) != FALSE;
+    return WritePrivateProfileStringW(section, L"SETUP_DEST", SetupState.targetDir.c_str(), ini.c_str()) !=
+           FALSE;
 }

@@ -20,8 +20,9 @@ int UnattendedAnswer(int kind, const std::wstring& text, bool retry, int* outcom
     // Nobody is there to consent: a question gets Cancel, a notice its only
     // button. The text goes to the log at once, not after a click that never comes.
     bool question = retry || kind != PROMPT_OK_ONLY;
-    WriteSetupLog((question ? L"question answered Cancel, nobody to ask: " : L"notice, nobody to show it to: ") +
-                  ReplaceAll(text, L"\n", L" "));
+    WriteSetupLog(
+        (question ? L"question answered Cancel, nobody to ask: " : L"notice, nobody to show it to: ") +
+        ReplaceAll(text, L"\n", L" "));
     if (outcome) *outcome = 0;  // the retry question's Cancel
     return question ? IDCANCEL : IDOK;
 }

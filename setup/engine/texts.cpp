@@ -47,7 +47,8 @@ int LoadResourceModule()
         static const char message[] = "Error: Cannot load Tamberlin.dll!\n";
         DWORD written = 0;
         HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        if (out && out != INVALID_HANDLE_VALUE) WriteFile(out, message, sizeof message - 1, &written, nullptr);
+        if (out && out != INVALID_HANDLE_VALUE)
+            WriteFile(out, message, sizeof message - 1, &written, nullptr);
     }
     return 1;
 }

@@ -136,8 +136,8 @@ void SaveScreen(const std::wstring& name)
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info.bmiHeader;
     file.bfSize = file.bfOffBits + imageSize;
-    HANDLE out = CreateFileW((g_shots + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             0, nullptr);
+    HANDLE out = CreateFileW((g_shots + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, 0, nullptr);
     if (out != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
         WriteFile(out, &file, sizeof file, &written, nullptr);
@@ -419,8 +419,8 @@ bool RunStep()
             RECT page;
             GetWindowRect(GetParent(control), &page);
             auto text = [](const RECT& q) {
-                return std::to_wstring(q.left) + L"," + std::to_wstring(q.top) + L"," + std::to_wstring(q.right) +
-                       L"," + std::to_wstring(q.bottom);
+                return std::to_wstring(q.left) + L"," + std::to_wstring(q.top) + L"," +
+                       std::to_wstring(q.right) + L"," + std::to_wstring(q.bottom);
             };
             Log(L"PLACE\t" + std::to_wstring(step.id) + L"\t" + text(r) + L"\t" + text(page));
         } else if (step.verb == L"style") {
@@ -452,8 +452,8 @@ bool RunStep()
             // Asked of the control itself: an edit of another process keeps
             // its text where GetWindowText does not look.
             DWORD_PTR ignored = 0;
-            SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                                &ignored);
+            SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                                5000, &ignored);
             Log(L"READ\t" + std::to_wstring(step.id) + L"\t" + text);
         }
     }
@@ -526,10 +526,10 @@ HANDLE Start(const std::wstring& commandLine, DWORD* pid = nullptr, HANDLE token
     PROCESS_INFORMATION process{};
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
-    BOOL started = token ? CreateProcessAsUserW(token, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                                nullptr, &startup, &process)
-                         : CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                          &startup, &process);
+    BOOL started = token ? CreateProcessAsUserW(token, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0,
+                                                nullptr, nullptr, &startup, &process)
+                         : CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                          nullptr, &startup, &process);
     if (!started) return nullptr;
     CloseHandle(process.hThread);
     if (pid) *pid = process.dwProcessId;

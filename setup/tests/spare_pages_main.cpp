@@ -42,10 +42,11 @@ void TraceState(const wchar_t* when)
     std::wstring checks;
     for (const SetupPackage& package : SetupState.packages)
         checks += (checks.empty() ? L"" : L",") + std::to_wstring(package.check);
-    Trace(Format(L"%ls mode=%d installed=%d classic=%d checks=%ls", when, SetupState.mode, SetupState.installed,
-                 SetupState.classic, checks.c_str()));
+    Trace(Format(L"%ls mode=%d installed=%d classic=%d checks=%ls", when, SetupState.mode,
+                 SetupState.installed, SetupState.classic, checks.c_str()));
     Trace(std::wstring(when) + L" target=" + SetupState.targetDir);
-    Trace(std::wstring(when) + L" owner=" + SetupState.registeredOwner + L"|" + SetupState.registeredOrganization);
+    Trace(std::wstring(when) + L" owner=" + SetupState.registeredOwner + L"|" +
+          SetupState.registeredOrganization);
 }
 
 INT_PTR Run(int page, classlib::CWnd* background)

@@ -24,7 +24,8 @@ public:
         HDC screen = GetDC(nullptr);
         m_dc = CreateCompatibleDC(screen);
         ReleaseDC(nullptr, screen);
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_bitmap =
+            CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
         m_old = SelectObject(m_dc, m_bitmap);
         RECT all{0, 0, width, height};
         HBRUSH brush = CreateSolidBrush(fill);

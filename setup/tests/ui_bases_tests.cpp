@@ -46,7 +46,6 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Enviro
 // What a surface holds where nothing was drawn.
 constexpr COLORREF kUntouched = RGB(1, 2, 3);
 
-
 SIZE ClientSize(HWND hwnd)
 {
     RECT r;
@@ -155,7 +154,8 @@ TEST(DIBitmap, DeepBitmapBecomesTwentyFourBitRowsWhoseSizeTheHeaderStates)
     info.bmiHeader.biBitCount = 32;
     DWORD* bits = nullptr;
     HDC screen = GetDC(nullptr);
-    HBITMAP deep = CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HBITMAP deep =
+        CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
     ASSERT_NE(deep, nullptr);
     for (int i = 0; i < 21; ++i) bits[i] = 0x00C08040;
     CDIBitmap bitmap;
@@ -393,24 +393,23 @@ TEST_F(ArcPage, PromptOverThePageSwallowsItsClicksAndDragsUntilItCloses)
     auto ok = [&] { return GetDlgItem(covered.m_hWnd, IDOK); };
     // The first step opens the prompt from the page's loop and returns when
     // it closes; the next two run meanwhile, in the prompt's loop.
-    modal_work::Start({
-        [&] {
-            promptResult = PromptOverPage(covered, PROMPT_OK_CANCEL, L"covered");
-            hitAfter = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
-            // Escape and F1 stay swallowed; the click ends the page.
-            PostMessageW(ok(), WM_KEYDOWN, VK_ESCAPE, 0);
-            PostMessageW(ok(), WM_KEYDOWN, VK_F1, 0);
-            PostClick(ok());
-        },
-        [&] {
-            flagUnderPrompt = covered.m_bPromptOpen;
-            hitUnderPrompt = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
-            PostClick(ok());
-        },
-        [&] {
-            clicksUnderPrompt = covered.clicks;
-            PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
-        }});
+    modal_work::Start({[&] {
+                           promptResult = PromptOverPage(covered, PROMPT_OK_CANCEL, L"covered");
+                           hitAfter = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
+                           // Escape and F1 stay swallowed; the click ends the page.
+                           PostMessageW(ok(), WM_KEYDOWN, VK_ESCAPE, 0);
+                           PostMessageW(ok(), WM_KEYDOWN, VK_F1, 0);
+                           PostClick(ok());
+                       },
+                       [&] {
+                           flagUnderPrompt = covered.m_bPromptOpen;
+                           hitUnderPrompt = SendMessageW(covered.m_hWnd, WM_NCHITTEST, 0, corner());
+                           PostClick(ok());
+                       },
+                       [&] {
+                           clicksUnderPrompt = covered.clicks;
+                           PostMessageW(GetDlgItem(OpenPromptBox(), IDCANCEL), BM_CLICK, 0, 0);
+                       }});
     EXPECT_EQ(covered.DoModal(), IDOK);
     modal_work::Clear();
     EXPECT_EQ(promptResult, IDCANCEL);
@@ -492,9 +491,9 @@ TEST(PngBackground, MinimisedWindowShowsItsIconInTheMiddle)
 TEST_F(ArcPage, PageBackgroundIsTheKeyColourAndItsLabelsAreSeeThrough)
 {
     Surface dc(4, 4, kUntouched);
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(page.m_hWnd, WM_CTLCOLORDLG,
-                                                       reinterpret_cast<WPARAM>(dc.dc()),
-                                                       reinterpret_cast<LPARAM>(page.m_hWnd)));
+    auto brush =
+        reinterpret_cast<HBRUSH>(SendMessageW(page.m_hWnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc.dc()),
+                                              reinterpret_cast<LPARAM>(page.m_hWnd)));
     LOGBRUSH look{};
     ASSERT_TRUE(GetObjectW(brush, sizeof look, &look));
     EXPECT_EQ(look.lbColor, RGB(230, 230, 250));

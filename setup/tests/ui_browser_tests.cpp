@@ -39,7 +39,7 @@ TEST(InfoPageCloseRule, OnlyAStringAddressWithTheExactRequestCloses)
     const Case cases[] = {
         {L"https://a.example/done?closeWindows=yes", true},
         {L"http://127.0.0.1:8080/frame/inner.htm?x=1&closeWindows=yes&y=2", true},  // a frame's document
-        {L"https://a.example/closeWindows=yes/page", true},                           // anywhere in the address
+        {L"https://a.example/closeWindows=yes/page", true},                         // anywhere in the address
         {L"https://a.example/done?closewindows=yes", false},
         {L"https://a.example/done?CLOSEWINDOWS=YES", false},
         {L"https://a.example/done?closeWindows=Yes", false},
@@ -49,7 +49,8 @@ TEST(InfoPageCloseRule, OnlyAStringAddressWithTheExactRequestCloses)
     };
     for (const Case& c : cases) {
         Address address(c.address);
-        EXPECT_EQ(DocumentClosesInfoPage(&address.value), c.closes) << std::string(c.address, c.address + wcslen(c.address));
+        EXPECT_EQ(DocumentClosesInfoPage(&address.value), c.closes)
+            << std::string(c.address, c.address + wcslen(c.address));
         // As the browser passes it to the event: a VARIANT by reference.
         VARIANT byRef;
         VariantInit(&byRef);
@@ -110,10 +111,7 @@ protected:
         if (s_module) FreeLibrary(s_module);
     }
     void SetUp() override { ASSERT_NE(s_module, nullptr) << "Tamberlin.dll beside the test program"; }
-    void TearDown() override
-    {
-        modal_work::Clear();
-    }
+    void TearDown() override { modal_work::Clear(); }
     static HMODULE s_module;
 };
 HMODULE BrowserDialogs::s_module = nullptr;

@@ -22,7 +22,8 @@
 
 namespace {
 
-const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255), kYellow = RGB(255, 255, 0);
+const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
+               kYellow = RGB(255, 255, 0);
 const COLORREF kWhite = RGB(255, 255, 255), kGrey = RGB(128, 128, 128);
 
 // The parent of the buttons under test: reflects what a dialog reflects and
@@ -69,14 +70,13 @@ private:
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SetDisplayScaleFactor(1.0);
-        m_parent.hwnd = CreateWindowExW(0, L"ButtonTestParent", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_parent.hwnd = CreateWindowExW(0, L"ButtonTestParent", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         g_parent = &m_parent;
     }
     void TearDown() override
@@ -91,7 +91,8 @@ protected:
                                m_parent.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                GetModuleHandleW(nullptr), nullptr);
     }
-    static void Draw(classlib::CButton& button, const Surface& surface, UINT state, int width = 60, int height = 60)
+    static void Draw(classlib::CButton& button, const Surface& surface, UINT state, int width = 60,
+                     int height = 60)
     {
         DRAWITEMSTRUCT item{};
         item.CtlType = ODT_BUTTON;
@@ -114,7 +115,7 @@ TEST(ScaleByDpi, FollowsTheDisplayFactorAboveOne)
     struct Case {
         double factor;
         int n, expected;
-    } cases[] = {{1.0, 16, 16}, {1.0, 30, 30}, {1.05, 16, 16}, {1.05, 30, 30}, {1.25, 16, 20},
+    } cases[] = {{1.0, 16, 16},  {1.0, 30, 30},  {1.05, 16, 16}, {1.05, 30, 30}, {1.25, 16, 20},
                  {1.25, 14, 18}, {1.25, 30, 38}, {1.5, 14, 21},  {1.5, 16, 24},  {1.5, 30, 45}};
     for (const Case& c : cases) {
         SetDisplayScaleFactor(c.factor);
@@ -205,7 +206,8 @@ TEST(TextColours, ShortFormsFillTheFourStates)
         if (c.count == 2) button.SetTextColors(1, 2);
         if (c.count == 3) button.SetTextColors(1, 2, 3);
         if (c.count == 4) button.SetTextColors(1, 2, 3, 4);
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(button.m_crText[k], c.expected[k]) << c.count << " colours, slot " << k;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(button.m_crText[k], c.expected[k]) << c.count << " colours, slot " << k;
     }
 }
 
@@ -322,7 +324,8 @@ TEST_F(ButtonTest, ShadeButtonTogglesOnlyWhenEnabledAndTheParentStillSeesTheClic
         box.SetEnabledState(c.enabled);
         EXPECT_EQ(IsWindowEnabled(box.m_hWnd) != FALSE, c.enabled);
         // What the button sends when it is clicked.
-        SendMessageW(m_parent.hwnd, WM_COMMAND, MAKEWPARAM(3001, BN_CLICKED), reinterpret_cast<LPARAM>(box.m_hWnd));
+        SendMessageW(m_parent.hwnd, WM_COMMAND, MAKEWPARAM(3001, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(box.m_hWnd));
         EXPECT_EQ(box.GetCheck(), c.expected);
         ASSERT_EQ(m_parent.clicks.size(), 1u);
         EXPECT_EQ(m_parent.checkSeen[0], c.expected);
@@ -414,12 +417,16 @@ TEST(DrawBitmapInRect, AlignsClipsAndKeysOutWhite)
         int alignment;
         std::vector<std::pair<int, COLORREF>> row;
     } cases[] = {
-        {"left, clipped to the rectangle", {10, 0, 30, 10}, 4,
+        {"left, clipped to the rectangle",
+         {10, 0, 30, 10},
+         4,
          {{5, kGrey}, {12, kGrey}, {25, kBlue}, {29, kBlue}, {35, kGrey}}},
         {"left, room to spare", {10, 0, 100, 10}, 5, {{15, kGrey}, {35, kBlue}, {49, kBlue}, {51, kGrey}}},
         {"centred", {0, 0, 100, 10}, 1, {{29, kGrey}, {40, kGrey}, {55, kBlue}, {69, kBlue}, {71, kGrey}}},
         {"right", {0, 0, 100, 10}, 2, {{70, kGrey}, {85, kBlue}, {99, kBlue}}},
-        {"centred in a narrow rectangle never starts left of it", {20, 0, 40, 10}, 1,
+        {"centred in a narrow rectangle never starts left of it",
+         {20, 0, 40, 10},
+         1,
          {{15, kGrey}, {35, kBlue}, {45, kGrey}}},
     };
     for (const Case& c : cases) {

@@ -24,8 +24,8 @@ namespace {
 // What the hidden parent saw of the progress bar's notifications.
 struct ParentLog {
     int notified = 0;
-    int storedPos = -1;   // the bar's own position when it told the parent
-    int nativePos = -1;   // the native control's position at that moment
+    int storedPos = -1;  // the bar's own position when it told the parent
+    int nativePos = -1;  // the native control's position at that moment
     CGradientProgressCtrl* bar = nullptr;
     HFONT font = nullptr;
 } g_parent;
@@ -43,7 +43,6 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(g_parent.font);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
-
 
 int TextWidth(HFONT font, const std::wstring& text)
 {
@@ -75,8 +74,9 @@ protected:
             registered = true;
         }
         g_parent = ParentLog{};
-        g_parent.font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH, L"Tahoma");
+        g_parent.font =
+            CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH, L"Tahoma");
         m_parent = CreateWindowExW(0, L"UiLabelsTestParent", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(m_parent, nullptr);
@@ -90,8 +90,8 @@ protected:
     HWND Child(const wchar_t* cls, const wchar_t* text, DWORD style, int width, int height, int id = 100)
     {
         HWND child = CreateWindowExW(0, cls, text, WS_CHILD | style, 0, 0, width, height, m_parent,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                     nullptr);
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                     GetModuleHandleW(nullptr), nullptr);
         EXPECT_NE(child, nullptr);
         return child;
     }
@@ -111,7 +111,7 @@ TEST(LabelPathFit, CharactersThatFitTheWidth)
         {200, 7, 0, 20},                 // a true fixed-pitch font: 3 * 7 / 2 = 10 per character
         {13, 7, TMPF_FIXED_PITCH, 0},
         {0, 7, TMPF_FIXED_PITCH, 0},
-        {-5, 7, TMPF_FIXED_PITCH, 0},    // no room at all is no characters, not a negative count
+        {-5, 7, TMPF_FIXED_PITCH, 0},  // no room at all is no characters, not a negative count
     };
     for (const Case& c : cases) {
         TEXTMETRICW tm{};
@@ -233,7 +233,8 @@ TEST_F(Controls, LabelWithoutTextDrawsOnlyItsBorder)
 
 TEST_F(Controls, PlainLabelWrapsInsideItsClientArea)
 {
-    const std::wstring text = L"Vorlane 2025 installs the drafting program, its help and the sample drawings.";
+    const std::wstring text =
+        L"Vorlane 2025 installs the drafting program, its help and the sample drawings.";
     HWND window = Child(L"Static", text.c_str(), 0, 120, 100);
     CLabelEx label;
     ASSERT_TRUE(label.SubclassWindow(window));
@@ -249,7 +250,8 @@ TEST_F(Controls, PlainLabelWrapsInsideItsClientArea)
 
 TEST_F(Controls, TextLabelCentredDrawsOneClippedLineWrappedDrawsSeveral)
 {
-    const std::wstring text = L"Native DWG support, fully compatible in command, menu, API and operating habits.";
+    const std::wstring text =
+        L"Native DWG support, fully compatible in command, menu, API and operating habits.";
     for (bool centred : {true, false}) {
         HWND window = Child(L"Static", L"", 0, 160, 90);
         CVorlStatic label;
@@ -351,11 +353,9 @@ TEST_F(Gradient, PositionAtTheEndsOfTheRange)
         int lower, upper, position;
         bool face;  // the flat face colour instead of a bar
     } cases[] = {
-        {0, 12, 0, true},    // at lower: no empty gradient, the face colour
-        {2, 12, 2, true},
-        {0, 12, 13, true},   // past upper
-        {0, 12, -1, true},
-        {0, 12, 12, false},  // at upper: the full width
+        {0, 12, 0, true},                       // at lower: no empty gradient, the face colour
+        {2, 12, 2, true},  {0, 12, 13, true},   // past upper
+        {0, 12, -1, true}, {0, 12, 12, false},  // at upper: the full width
     };
     for (const Case& k : cases) {
         m_bar.SetRange(k.lower, k.upper);
@@ -473,7 +473,9 @@ TEST(HyperLinkErrors, TextForEveryCode)
         {27, L"The filename association is\nincomplete or invalid."},
         {28, L"The DDE transaction could not\nbe completed because the request timed out."},
         {29, L"The DDE transaction failed."},
-        {30, L"The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
+        {30,
+         L"The DDE transaction could not\nbe completed because other DDE transactions\nwere being "
+         L"processed."},
         {31, L"There is no application associated\nwith the given filename extension."},
         {32, L"The specified dynamic-link library was not found."},
         {4, L"Unknown Error (4) occurred."},

@@ -92,8 +92,8 @@ TEST_F(Pages, PrivacyDialogTakesThePlaceItIsGiven)
         },
     });
     dialog.DoModal();
-    EXPECT_TRUE(EqualRect(&window, &place)) << window.left << "," << window.top << "," << window.right << ","
-                                            << window.bottom;
+    EXPECT_TRUE(EqualRect(&window, &place))
+        << window.left << "," << window.top << "," << window.right << "," << window.bottom;
 }
 
 TEST_F(Pages, CopyPageOfAnUninstallStandsOnItsOwnStretchedBitmapWithoutSlides)

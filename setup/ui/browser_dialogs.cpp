@@ -108,7 +108,9 @@ HRESULT CExplorer_login::put_Silent(bool silent)
 
 // ---- information page ----
 
-CInfoImportDlg::CInfoImportDlg(classlib::CWnd* parent) : CDialog(IDD_INFO_PAGE, parent), m_hIcon(SetupIcon()) {}
+CInfoImportDlg::CInfoImportDlg(classlib::CWnd* parent) : CDialog(IDD_INFO_PAGE, parent), m_hIcon(SetupIcon())
+{
+}
 
 CInfoImportDlg::~CInfoImportDlg()
 {
@@ -151,7 +153,8 @@ BOOL CInfoImportDlg::OnInitDialog()
     RECT client{};
     GetClientRect(m_hWnd, &client);
     if (m_browser.GetSafeHwnd())
-        MoveWindow(m_browser.GetSafeHwnd(), 0, 0, client.right - client.left, client.bottom - client.top, TRUE);
+        MoveWindow(m_browser.GetSafeHwnd(), 0, 0, client.right - client.left, client.bottom - client.top,
+                   TRUE);
     OpenUrl();
     return TRUE;
 }
@@ -207,7 +210,8 @@ BOOL CInfoImportDlg::PreTranslateMessage(MSG* msg)
 
 // ---- HTML page dialog ----
 
-CHtmlDlg::CHtmlDlg(classlib::CWnd* parent) : CDHtmlDialog(IDD_HTML_DIALOG, IDR_HTML_DEFAULT, parent), m_hIcon(SetupIcon())
+CHtmlDlg::CHtmlDlg(classlib::CWnd* parent)
+    : CDHtmlDialog(IDD_HTML_DIALOG, IDR_HTML_DEFAULT, parent), m_hIcon(SetupIcon())
 {
 }
 

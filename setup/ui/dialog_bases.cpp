@@ -82,8 +82,8 @@ BOOL CBitmapDialog::SetBitmap(UINT id, int drawMode)
 HBRUSH CBitmapDialog::DefaultCtlColor(UINT msg, HDC dc, HWND control)
 {
     LRESULT brush = 0;
-    if (classlib::CWnd::ReflectChildNotify(msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control),
-                                           &brush))
+    if (classlib::CWnd::ReflectChildNotify(msg, reinterpret_cast<WPARAM>(dc),
+                                           reinterpret_cast<LPARAM>(control), &brush))
         return reinterpret_cast<HBRUSH>(brush);
     return nullptr;
 }
@@ -339,7 +339,8 @@ LRESULT CXResizingDialog::OnGripHitTest(POINT screen)
 {
     bool ignored = false;
     CArcBitmapDialog& page = *this;
-    INT_PTR answered = page.CArcBitmapDialog::OnMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), ignored);
+    INT_PTR answered =
+        page.CArcBitmapDialog::OnMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), ignored);
     LRESULT hit = answered ? GetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT) : HTCLIENT;
     if (hit != HTCLIENT || !m_bShowGripper) return hit;
     RECT window;
@@ -409,7 +410,8 @@ INT_PTR CXResizingDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
             }
             return 0;
         case WM_SIZE:
-            OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)),
+                   static_cast<short>(HIWORD(lParam)));
             return 0;
         case WM_PAINT:
             if (m_bShowGripper) {

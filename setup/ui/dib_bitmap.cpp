@@ -50,7 +50,8 @@ void CDIBitmap::Free()
 const RGBQUAD* CDIBitmap::GetColorTable() const
 {
     if (!m_pInfo || GetPaletteEntryCount() == 0) return nullptr;
-    return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(m_pInfo) + sizeof(BITMAPINFOHEADER));
+    return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(m_pInfo) +
+                                            sizeof(BITMAPINFOHEADER));
 }
 
 int CDIBitmap::GetColorCount() const

@@ -193,8 +193,8 @@ BOOL CPngTransparentWndDlg::OnInitDialog()
         RECT rect;
         GetWindowRect(m_pSplash->m_hWnd, &rect);
         // The host covers exactly the splash and shows nothing of its own.
-        UpdateLayeredSurface(m_hWnd, POINT{rect.left, rect.top}, rect.right - rect.left, rect.bottom - rect.top,
-                             [](HDC) {});
+        UpdateLayeredSurface(m_hWnd, POINT{rect.left, rect.top}, rect.right - rect.left,
+                             rect.bottom - rect.top, [](HDC) {});
     }
     return TRUE;
 }

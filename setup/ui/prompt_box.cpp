@@ -183,8 +183,9 @@ INT_PTR CArcTipDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
         GetWindowRect(m_hWnd, &box);
         int margin = ScaleByDpi(40);
         InflateRect(&box, margin, margin);
-        SendMessageW(m_hBackground, WM_SET_SKIN, SKIN_RESIZE,
-                     MAKELPARAM(static_cast<WORD>(box.right - box.left), static_cast<WORD>(box.bottom - box.top)));
+        SendMessageW(
+            m_hBackground, WM_SET_SKIN, SKIN_RESIZE,
+            MAKELPARAM(static_cast<WORD>(box.right - box.left), static_cast<WORD>(box.bottom - box.top)));
         return 0;
     }
     if (msg == WM_NCHITTEST) {

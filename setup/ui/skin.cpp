@@ -51,15 +51,39 @@ bool GetUiLogFont(int type, LOGFONT& font)
     LOGFONT gui{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
     switch (type) {
-        case 0: font = regular; break;
-        case 1: font = metrics.lfStatusFont; break;
-        case 2: font = regular; font.lfWeight = FW_BOLD; break;
-        case 3: font = gui; font.lfWeight = FW_BOLD; break;
-        case 4: font = regular; font.lfUnderline = TRUE; break;
-        case 5: font = gui; font.lfUnderline = TRUE; break;
-        case 6: font = regular; font.lfEscapement = font.lfOrientation = 900; break;
-        case 7: font = metrics.lfCaptionFont; font.lfEscapement = font.lfOrientation = 900; break;
-        case 8: font = metrics.lfSmCaptionFont; break;
+        case 0:
+            font = regular;
+            break;
+        case 1:
+            font = metrics.lfStatusFont;
+            break;
+        case 2:
+            font = regular;
+            font.lfWeight = FW_BOLD;
+            break;
+        case 3:
+            font = gui;
+            font.lfWeight = FW_BOLD;
+            break;
+        case 4:
+            font = regular;
+            font.lfUnderline = TRUE;
+            break;
+        case 5:
+            font = gui;
+            font.lfUnderline = TRUE;
+            break;
+        case 6:
+            font = regular;
+            font.lfEscapement = font.lfOrientation = 900;
+            break;
+        case 7:
+            font = metrics.lfCaptionFont;
+            font.lfEscapement = font.lfOrientation = 900;
+            break;
+        case 8:
+            font = metrics.lfSmCaptionFont;
+            break;
         case 9:
             font = regular;
             font.lfCharSet = SYMBOL_CHARSET;

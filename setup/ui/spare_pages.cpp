@@ -56,8 +56,8 @@ void ReloadInstalledChoices()
     if (!FileExists(ini)) return;
     int count = std::min(SetupState.packageCount, static_cast<int>(SetupState.packages.size()));
     for (int i = 0; i < count; ++i)
-        SetupState.packages[static_cast<size_t>(i)].check =
-            static_cast<int>(GetPrivateProfileIntW(Format(L"sub%01d", i + 1).c_str(), L"check", 0, ini.c_str()));
+        SetupState.packages[static_cast<size_t>(i)].check = static_cast<int>(
+            GetPrivateProfileIntW(Format(L"sub%01d", i + 1).c_str(), L"check", 0, ini.c_str()));
     SetupState.classic = static_cast<int>(GetPrivateProfileIntW(L"SETUP", L"CLASSIC", 0, ini.c_str()));
 }
 
@@ -107,7 +107,8 @@ CVorlRegisterUserDlg::CVorlRegisterUserDlg(classlib::CWnd* parent)
 BOOL CVorlRegisterUserDlg::OnInitDialog()
 {
     CSpareBitmapPage::OnInitDialog();
-    if (SetupState.registeredOwner.empty() || SetupState.registeredOrganization.empty()) ReadRegisteredOwner();
+    if (SetupState.registeredOwner.empty() || SetupState.registeredOrganization.empty())
+        ReadRegisteredOwner();
     SetDlgItemTextW(m_hWnd, IDC_REGISTERED_OWNER, SetupState.registeredOwner.c_str());
     SetDlgItemTextW(m_hWnd, IDC_REGISTERED_ORGANIZATION, SetupState.registeredOrganization.c_str());
     return TRUE;
@@ -196,7 +197,8 @@ BOOL CVorlWelcomeMaintDlg::OnInitDialog()
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
     m_btnNext.LoadBitmaps(IDB_NEXT, IDB_NEXT_SELECTED, IDB_NEXT_HOVER, 0);
     m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
-    m_btnNext.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), GetSysColor(COLOR_WINDOWFRAME));
+    m_btnNext.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+                            GetSysColor(COLOR_WINDOWFRAME));
     m_btnNext.SetFontSize(21);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
     m_btnCancel.LoadBitmaps(IDB_CANCEL, IDB_CANCEL_SELECTED, IDB_CANCEL_HOVER, 0);
@@ -330,7 +332,8 @@ BOOL CVorlDestPathDlg::OnCommand(int id, int code)
 
 // ---- completion error ----
 
-CVorlCompleteErrorDlg::CVorlCompleteErrorDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_COMPLETE_ERROR, parent)
+CVorlCompleteErrorDlg::CVorlCompleteErrorDlg(classlib::CWnd* parent)
+    : CArcBitmapDialog(IDD_COMPLETE_ERROR, parent)
 {
     // The finish page's image: the page closes the same road.
     m_nImageId = IDP_FINISH_LOOK;

@@ -43,7 +43,11 @@ public:
     BOOL OnInitDialog() override;
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     // Returns TRUE when the command was taken.
-    virtual BOOL OnCommand(int id, int code) { (void)id, (void)code; return FALSE; }
+    virtual BOOL OnCommand(int id, int code)
+    {
+        (void)id, (void)code;
+        return FALSE;
+    }
 
 protected:
     HICON m_hIcon = nullptr;

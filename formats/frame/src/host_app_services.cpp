@@ -12,7 +12,10 @@ VrRxClass* HostAppServices::desc()
     return gpDesc;
 }
 
-VrRxClass* HostAppServices::isA() const { return desc(); }
+VrRxClass* HostAppServices::isA() const
+{
+    return desc();
+}
 
 HostAppServices* HostAppServices::cast(const VrRxObject* obj)
 {
@@ -21,7 +24,10 @@ HostAppServices* HostAppServices::cast(const VrRxObject* obj)
                                  : nullptr;
 }
 
-const wchar_t* HostAppServices::className() { return L"HostAppServices"; }
+const wchar_t* HostAppServices::className()
+{
+    return L"HostAppServices";
+}
 
 void HostAppServices::rxInit()
 {
@@ -37,8 +43,14 @@ void HostAppServices::rxInit()
 HostAppServices::HostAppServices() = default;
 HostAppServices::HostAppServices(const HostAppServices&) : VrRxObject() {}
 HostAppServices::HostAppServices(HostAppServices&&) : VrRxObject() {}
-HostAppServices& HostAppServices::operator=(const HostAppServices&) { return *this; }
-HostAppServices& HostAppServices::operator=(HostAppServices&&) { return *this; }
+HostAppServices& HostAppServices::operator=(const HostAppServices&)
+{
+    return *this;
+}
+HostAppServices& HostAppServices::operator=(HostAppServices&&)
+{
+    return *this;
+}
 HostAppServices::~HostAppServices() = default;
 
 VrSmartPtr<VrTfClass>& HostAppServices::getClassPtr(const VrString& name)

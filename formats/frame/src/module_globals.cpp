@@ -13,9 +13,18 @@ VrSmartPtr<ClassesContainer> g_container;
 StorageMap g_storages;
 }  // namespace
 
-ClassCache& classCache() { return g_classCache.cache; }
-VrSmartPtr<ClassesContainer>& cachedContainer() { return g_container; }
-StorageMap& storageMap() { return g_storages; }
+ClassCache& classCache()
+{
+    return g_classCache.cache;
+}
+VrSmartPtr<ClassesContainer>& cachedContainer()
+{
+    return g_container;
+}
+StorageMap& storageMap()
+{
+    return g_storages;
+}
 
 void emptyClassCache()
 {

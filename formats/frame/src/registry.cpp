@@ -10,19 +10,20 @@ namespace {
 // reference that create() hands over.
 VrSmartPtr<ClassesContainer>& createClassesContainer(VrSmartPtr<ClassesContainer>& out)
 {
-    out = VrSmartPtr<ClassesContainer>::adopt(static_cast<ClassesContainer*>(ClassesContainer::desc()->create()));
+    out = VrSmartPtr<ClassesContainer>::adopt(
+        static_cast<ClassesContainer*>(ClassesContainer::desc()->create()));
     return out;
 }
 
 VrTfVariant::Type registrationType(const Registry::ClassRow& row)
 {
     switch (row.array) {
-    case Registry::kArrayOfUnsigned:
-        return VrTfVariant::kVariantArray(unsigned(row.type));
-    case Registry::kArrayOfType:
-        return VrTfVariant::kVariantArray(VrTfVariant::Type(row.type));
-    case Registry::kPlain:
-        break;
+        case Registry::kArrayOfUnsigned:
+            return VrTfVariant::kVariantArray(unsigned(row.type));
+        case Registry::kArrayOfType:
+            return VrTfVariant::kVariantArray(VrTfVariant::Type(row.type));
+        case Registry::kPlain:
+            break;
     }
     return VrTfVariant::Type(row.type);
 }

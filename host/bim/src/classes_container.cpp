@@ -8,7 +8,10 @@
 namespace VrBm::Format {
 
 namespace {
-VrRxObject* newContainer() { return new ClassesContainer(); }
+VrRxObject* newContainer()
+{
+    return new ClassesContainer();
+}
 std::string nameOf(const VrRxClass* cls)
 {
     return cls ? VrHostTesting::narrow(cls->name()) : std::string("(null)");

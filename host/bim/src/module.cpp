@@ -20,8 +20,14 @@ VrBmModule::VrBmModule(const VrBmModule& other) = default;
 VrBmModule& VrBmModule::operator=(const VrBmModule& other) = default;
 VrBmModule::~VrBmModule() = default;
 
-void VrBmModule::initApp() { VR_RECORD("VrBmModule::initApp"); }
-void VrBmModule::uninitApp() { VR_RECORD("VrBmModule::uninitApp"); }
+void VrBmModule::initApp()
+{
+    VR_RECORD("VrBmModule::initApp");
+}
+void VrBmModule::uninitApp()
+{
+    VR_RECORD("VrBmModule::uninitApp");
+}
 
 void VrBmModule::loadDependency(const VrString& name)
 {

@@ -6,22 +6,45 @@
 using VrHostTesting::narrow;
 
 namespace {
-std::string nameOf(const VrRxClass* cls) { return cls ? narrow(cls->name()) : std::string("(null)"); }
+std::string nameOf(const VrRxClass* cls)
+{
+    return cls ? narrow(cls->name()) : std::string("(null)");
+}
 }  // namespace
 
 VrRxClass* VrBmRuntimeProperty::isA() const
 {
-    static VrRxClass* cls =
-        newVrRxClass(L"VrBmRuntimeProperty", L"VrRxObject", 0, nullptr, nullptr, nullptr);
+    static VrRxClass* cls = newVrRxClass(L"VrBmRuntimeProperty", L"VrRxObject", 0, nullptr, nullptr, nullptr);
     return cls;
 }
-VrTfClass* VrBmRuntimeProperty::owner() const { return m_owner; }
-VrTfVariant::Type VrBmRuntimeProperty::type() const { return m_type; }
-const VrString& VrBmRuntimeProperty::name() const { return m_name; }
-VrSmartPtr<VrTfAttributesContainer> VrBmRuntimeProperty::attributes() const { return {}; }
-VrTfVariant VrBmRuntimeProperty::defaultItemValue() const { return {}; }
-Vorl::ErrorStatus VrBmRuntimeProperty::getValue(const VrTfObject*, VrTfVariant&) const { return Vorl::eOk; }
-Vorl::ErrorStatus VrBmRuntimeProperty::setValue(VrTfObject*, const VrTfVariant&) const { return Vorl::eOk; }
+VrTfClass* VrBmRuntimeProperty::owner() const
+{
+    return m_owner;
+}
+VrTfVariant::Type VrBmRuntimeProperty::type() const
+{
+    return m_type;
+}
+const VrString& VrBmRuntimeProperty::name() const
+{
+    return m_name;
+}
+VrSmartPtr<VrTfAttributesContainer> VrBmRuntimeProperty::attributes() const
+{
+    return {};
+}
+VrTfVariant VrBmRuntimeProperty::defaultItemValue() const
+{
+    return {};
+}
+Vorl::ErrorStatus VrBmRuntimeProperty::getValue(const VrTfObject*, VrTfVariant&) const
+{
+    return Vorl::eOk;
+}
+Vorl::ErrorStatus VrBmRuntimeProperty::setValue(VrTfObject*, const VrTfVariant&) const
+{
+    return Vorl::eOk;
+}
 
 void VrBmRuntimeProperty::setName(const VrString& name)
 {

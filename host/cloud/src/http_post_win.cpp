@@ -68,11 +68,13 @@ bool HttpPost(const std::wstring& url, const std::string& body, long& status, st
     if (status < 200 || status >= 300) return true;
     for (;;) {
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request.get(), &available)) return failed(error_code, error, L"reading");
+        if (!WinHttpQueryDataAvailable(request.get(), &available))
+            return failed(error_code, error, L"reading");
         if (available == 0) break;
         std::vector<char> chunk(available);
         DWORD read = 0;
-        if (!WinHttpReadData(request.get(), chunk.data(), available, &read)) return failed(error_code, error, L"reading");
+        if (!WinHttpReadData(request.get(), chunk.data(), available, &read))
+            return failed(error_code, error, L"reading");
         received.append(chunk.data(), read);
     }
     return true;

@@ -57,7 +57,6 @@ std::wstring widen_utf8(const char* text, size_t length)
     return out;
 }
 
-
 struct json_document;
 
 struct json_node {
@@ -122,7 +121,8 @@ void gLogReport(const wchar_t* file, int line, int level, int category, const wc
         return;
     }
     std::string out = "[" + std::to_string(level) + "/" + std::to_string(category) + "] " +
-                      vrcloud::narrow_utf8(file) + ":" + std::to_string(line) + " " + vrcloud::narrow_utf8(text.c_str()) + "\n";
+                      vrcloud::narrow_utf8(file) + ":" + std::to_string(line) + " " +
+                      vrcloud::narrow_utf8(text.c_str()) + "\n";
     std::fputs(out.c_str(), stderr);
 }
 

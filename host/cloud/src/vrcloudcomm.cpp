@@ -46,7 +46,8 @@ bool CommunicationMgr::zuulApiPost(const wchar_t* url, const wchar_t* body, std:
     long status = 0;
     int error_code = 0;
     std::wstring error;
-    if (!vrcloud::HttpPost(url ? url : L"", vrcloud::narrow_utf8(body), status, received, error_code, error)) {
+    if (!vrcloud::HttpPost(url ? url : L"", vrcloud::narrow_utf8(body), status, received, error_code,
+                           error)) {
         fail(result, error_code, error);
         return false;
     }

@@ -44,12 +44,30 @@ VrArrayBuffer VrArrayBuffer::g_empty_array_buffer{{0}, 8, 0, 0};
 
 VrRxObject::VrRxObject() = default;
 VrRxObject::~VrRxObject() = default;
-VrRxClass* VrRxObject::isA() const { return desc(); }
-VrRxObject* VrRxObject::clone() const { return nullptr; }
-Vorl::ErrorStatus VrRxObject::copyFrom(const VrRxObject*) { return Vorl::eOk; }
-bool VrRxObject::isEqualTo(const VrRxObject* other) const { return other == this; }
-VrRx::Ordering VrRxObject::comparedTo(const VrRxObject*) const { return VrRx::kNotOrderable; }
-VrRxObject* VrRxObject::subQueryX(const VrRxClass*) const { return nullptr; }
+VrRxClass* VrRxObject::isA() const
+{
+    return desc();
+}
+VrRxObject* VrRxObject::clone() const
+{
+    return nullptr;
+}
+Vorl::ErrorStatus VrRxObject::copyFrom(const VrRxObject*)
+{
+    return Vorl::eOk;
+}
+bool VrRxObject::isEqualTo(const VrRxObject* other) const
+{
+    return other == this;
+}
+VrRx::Ordering VrRxObject::comparedTo(const VrRxObject*) const
+{
+    return VrRx::kNotOrderable;
+}
+VrRxObject* VrRxObject::subQueryX(const VrRxClass*) const
+{
+    return nullptr;
+}
 
 VrRxClass* VrRxObject::desc()
 {
@@ -77,7 +95,10 @@ VrRxClass* VrRxClass::myParent() const
     return vrrxFindVrRxClass(m_parentName.kwszPtr());
 }
 
-VrRxObject* VrRxClass::create() const { return m_ctor ? m_ctor() : nullptr; }
+VrRxObject* VrRxClass::create() const
+{
+    return m_ctor ? m_ctor() : nullptr;
+}
 
 VrRxClass* VrRxClass::isA() const
 {
@@ -92,8 +113,8 @@ VrRxClass* vrrxFindVrRxClass(const wchar_t* name)
     return it == r.end() ? nullptr : it->second;
 }
 
-VrRxClass* newVrRxClass(const wchar_t* name, const wchar_t* parentName, int,
-                        VrRxObject* (*ctor)(), const wchar_t*, const wchar_t*)
+VrRxClass* newVrRxClass(const wchar_t* name, const wchar_t* parentName, int, VrRxObject* (*ctor)(),
+                        const wchar_t*, const wchar_t*)
 {
     auto* cls = new VrRxClass(name, parentName ? parentName : L"", ctor);
     // A later registration under the same name replaces the earlier one; the
@@ -131,9 +152,18 @@ long vrrxNumRefs(const VrRxObject* obj)
 {
     return obj ? long(reinterpret_cast<intptr_t>(obj->queryX(&numRefsQuery()))) : 0;
 }
-bool vrrxIsAddRef(const VrRxClass* q) { return q == &addRefQuery(); }
-bool vrrxIsRelease(const VrRxClass* q) { return q == &releaseQuery(); }
-bool vrrxIsNumRefs(const VrRxClass* q) { return q == &numRefsQuery(); }
+bool vrrxIsAddRef(const VrRxClass* q)
+{
+    return q == &addRefQuery();
+}
+bool vrrxIsRelease(const VrRxClass* q)
+{
+    return q == &releaseQuery();
+}
+bool vrrxIsNumRefs(const VrRxClass* q)
+{
+    return q == &numRefsQuery();
+}
 
 void* vrrxAlloc(size_t bytes)
 {
@@ -143,7 +173,10 @@ void* vrrxAlloc(size_t bytes)
     return std::malloc(bytes);
 }
 
-void vrrxFree(void* p) { std::free(p); }
+void vrrxFree(void* p)
+{
+    std::free(p);
+}
 
 namespace VrHostTesting {
 void failAllocationsFrom(long n)

@@ -2,13 +2,25 @@
 
 #include <cwchar>
 
-VrString::VrString() : m_text(m_inline), m_length(0) { m_inline[0] = 0; }
+VrString::VrString() : m_text(m_inline), m_length(0)
+{
+    m_inline[0] = 0;
+}
 
-void VrString::assignLong(const wchar_t* text, size_t known) { assign(text, known + std::wcslen(text + known)); }
+void VrString::assignLong(const wchar_t* text, size_t known)
+{
+    assign(text, known + std::wcslen(text + known));
+}
 
-void VrString::freeLong() { delete[] m_text; }
+void VrString::freeLong()
+{
+    delete[] m_text;
+}
 
-VrString::VrString(const VrString& other) : m_text(m_inline), m_length(0) { assign(other.m_text, other.m_length); }
+VrString::VrString(const VrString& other) : m_text(m_inline), m_length(0)
+{
+    assign(other.m_text, other.m_length);
+}
 
 VrString& VrString::operator=(const VrString& other)
 {

@@ -44,7 +44,10 @@ std::vector<std::string> stopRecording()
     return out;
 }
 
-bool isRecording() { return g_recording; }
+bool isRecording()
+{
+    return g_recording;
+}
 
 void record(const std::string& line)
 {
@@ -76,8 +79,14 @@ const char* objectKindName(int kind)
     return (*g_kinds)[size_t(kind)].c_str();
 }
 
-void objectCreated(int kind) { g_live[kind].fetch_add(1, std::memory_order_relaxed); }
-void objectDestroyed(int kind) { g_live[kind].fetch_sub(1, std::memory_order_relaxed); }
+void objectCreated(int kind)
+{
+    g_live[kind].fetch_add(1, std::memory_order_relaxed);
+}
+void objectDestroyed(int kind)
+{
+    g_live[kind].fetch_sub(1, std::memory_order_relaxed);
+}
 
 std::string narrow(const wchar_t* text)
 {

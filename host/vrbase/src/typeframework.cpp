@@ -37,7 +37,10 @@ VrTfVariant::Type VrTfVariant::kVariantArray(Type base)
     return Type(int(base) + 256);
 }
 
-VrTfCounted::VrTfCounted(int kind) : m_kind(kind) { VrHostTesting::objectCreated(kind); }
+VrTfCounted::VrTfCounted(int kind) : m_kind(kind)
+{
+    VrHostTesting::objectCreated(kind);
+}
 VrTfCounted::~VrTfCounted()
 {
     VR_RECORD(std::string("destroy ") + VrHostTesting::objectKindName(m_kind));

@@ -603,7 +603,7 @@ private:
     packet_manager m_packet_mgr;
     asio::steady_timer m_ping_timer{m_io};
     asio::steady_timer m_pong_timer{m_io};  // the pong deadline
-    bool m_pong_due = false;                 // a ping is unanswered
+    bool m_pong_due = false;                // a ping is unanswered
     asio::steady_timer m_reconn_timer{m_io};
     std::atomic<con_state> m_con_state{con_closed};
     client::con_listener m_open_listener;

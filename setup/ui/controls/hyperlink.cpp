@@ -17,7 +17,8 @@ constexpr size_t kCommandBuffer = 520;
 bool ReadClassesRootDefault(const std::wstring& key, std::wstring& value)
 {
     HKEY handle;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+        return false;
     wchar_t buffer[260 / sizeof(wchar_t)] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
@@ -174,8 +175,9 @@ void CHyperLink::PreSubclassWindow()
         InvalidateRect(m_hWnd, nullptr, TRUE);
     }
 
-    m_hToolTip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_hToolTip =
+        CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (m_hToolTip) {
         TOOLINFOW tool{};
         tool.cbSize = sizeof tool;
@@ -292,8 +294,8 @@ bool CHyperLink::BuildFallbackCommand(const std::wstring& commandTemplate, const
 
 int CHyperLink::OpenTarget(const std::wstring& target, int show)
 {
-    int result = static_cast<int>(reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, show)));
+    int result = static_cast<int>(
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, show)));
     if (result > 32) return result;
     std::wstring progId, commandTemplate, command;
     if (!ReadClassesRootDefault(L".htm", progId)) return result;
@@ -310,26 +312,47 @@ std::wstring CHyperLink::OpenErrorText(int code)
 {
     std::wstring text;
     switch (code) {
-        case 0: text = L"The operating system is out\nof memory or resources."; break;
-        case SE_ERR_FNF: text = L"The specified file was not found."; break;
-        case SE_ERR_PNF: text = L"The specified path was not found."; break;
-        case SE_ERR_ACCESSDENIED: text = L"The operating system denied\naccess to the specified file."; break;
-        case SE_ERR_OOM: text = L"There was not enough memory to complete the operation."; break;
+        case 0:
+            text = L"The operating system is out\nof memory or resources.";
+            break;
+        case SE_ERR_FNF:
+            text = L"The specified file was not found.";
+            break;
+        case SE_ERR_PNF:
+            text = L"The specified path was not found.";
+            break;
+        case SE_ERR_ACCESSDENIED:
+            text = L"The operating system denied\naccess to the specified file.";
+            break;
+        case SE_ERR_OOM:
+            text = L"There was not enough memory to complete the operation.";
+            break;
         case ERROR_BAD_FORMAT:
             text = L"The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
             break;
-        case SE_ERR_SHARE: text = L"A sharing violation occurred. "; break;
-        case SE_ERR_ASSOCINCOMPLETE: text = L"The filename association is\nincomplete or invalid."; break;
+        case SE_ERR_SHARE:
+            text = L"A sharing violation occurred. ";
+            break;
+        case SE_ERR_ASSOCINCOMPLETE:
+            text = L"The filename association is\nincomplete or invalid.";
+            break;
         case SE_ERR_DDETIMEOUT:
             text = L"The DDE transaction could not\nbe completed because the request timed out.";
             break;
-        case SE_ERR_DDEFAIL: text = L"The DDE transaction failed."; break;
-        case SE_ERR_DDEBUSY:
-            text = L"The DDE transaction could not\nbe completed because other DDE transactions\nwere being "
-                   L"processed.";
+        case SE_ERR_DDEFAIL:
+            text = L"The DDE transaction failed.";
             break;
-        case SE_ERR_NOASSOC: text = L"There is no application associated\nwith the given filename extension."; break;
-        case SE_ERR_DLLNOTFOUND: text = L"The specified dynamic-link library was not found."; break;
+        case SE_ERR_DDEBUSY:
+            text =
+                L"The DDE transaction could not\nbe completed because other DDE transactions\nwere being "
+                L"processed.";
+            break;
+        case SE_ERR_NOASSOC:
+            text = L"There is no application associated\nwith the given filename extension.";
+            break;
+        case SE_ERR_DLLNOTFOUND:
+            text = L"The specified dynamic-link library was not found.";
+            break;
         default: {
             wchar_t buffer[64];
             swprintf(buffer, 64, L"Unknown Error (%d) occurred.", code);

@@ -7,8 +7,14 @@
 #include <climits>
 
 namespace {
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+int Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
 
 void Line(HDC dc, int x1, int x2, int y, COLORREF colour)
 {

@@ -8,7 +8,7 @@
 
 // Where one paint puts the text and its underline, in client coordinates.
 struct LabelLayout {
-    RECT content{};         // the client area less the border
+    RECT content{};  // the client area less the border
     int textX = 0;
     int textY = 0;
     int underlineY = 0;
@@ -59,7 +59,8 @@ protected:
     // The label's own choices: the border's inset, the unscaled text margin,
     // and how the text goes out.
     virtual bool ScalesMargins() const = 0;
-    virtual void DrawLabelText(HDC dc, const std::wstring& text, const TEXTMETRICW& tm, LabelLayout& layout) = 0;
+    virtual void DrawLabelText(HDC dc, const std::wstring& text, const TEXTMETRICW& tm,
+                               LabelLayout& layout) = 0;
 
     BOOL m_bBorder = FALSE;
     BOOL m_bHighlighted = FALSE;

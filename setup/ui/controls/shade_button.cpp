@@ -76,7 +76,8 @@ void CVorlShadeButtonST::DrawItem(LPDRAWITEMSTRUCT item)
     COLORREF colour = m_bEnabled ? m_crText : m_crDisabledText;
     if (HICON icon = CurrentIcon())
         DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, r.left,
-                   ((r.bottom - r.top) - m_szIcon.cy) / 2, r.right - r.left, r.bottom - r.top, DST_ICON | DSS_NORMAL);
+                   ((r.bottom - r.top) - m_szIcon.cy) / 2, r.right - r.left, r.bottom - r.top,
+                   DST_ICON | DSS_NORMAL);
     int length = GetWindowTextLengthW(m_hWnd);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     GetWindowTextW(m_hWnd, text.data(), length + 1);

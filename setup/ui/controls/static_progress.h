@@ -7,7 +7,6 @@
 
 #include <string>
 
-
 // A transparent label that draws its own text, not the window text, in one
 // of the class library's UI fonts at a size of its own.
 class CVorlStatic : public classlib::CWnd {

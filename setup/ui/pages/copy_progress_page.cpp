@@ -109,8 +109,8 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
     m_btnCancel.SetPngIds(IDP_EXIT, IDP_EXIT_PRESSED, IDP_EXIT_HOVER, 0);
     SetupState.progressPageWnd = m_hWnd;
-    m_nRange = ProgressRange(WindowsInstallerPresent(), SetupState.nativeX64, SetupState.wow64,
-                             SetupState.packages);
+    m_nRange =
+        ProgressRange(WindowsInstallerPresent(), SetupState.nativeX64, SetupState.wow64, SetupState.packages);
     ShowWindow(m_progress.m_hWnd, SW_SHOW);
     m_progress.SetRange(0, m_nRange);
     SetPos(1);

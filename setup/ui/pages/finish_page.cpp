@@ -3,7 +3,10 @@
 #include "engine/texts.h"
 #include "ui/pages/privacy_dialog.h"
 
-CVorlFinishDlg::CVorlFinishDlg(classlib::CWnd* parent) : CResizingWizardPage(IDD_FINISH, IDP_FINISH_SECOND, parent) {}
+CVorlFinishDlg::CVorlFinishDlg(classlib::CWnd* parent)
+    : CResizingWizardPage(IDD_FINISH, IDP_FINISH_SECOND, parent)
+{
+}
 
 BOOL CVorlFinishDlg::OnInitDialog()
 {

@@ -21,8 +21,8 @@ CVorlLicenseDlg::CVorlLicenseDlg(classlib::CWnd* parent) : CBitmapDialog(IDD_LIC
 
 void CVorlLicenseDlg::LoadDocument()
 {
-    HANDLE file = CreateFileW((ModuleFolder() + L"\\License.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW((ModuleFolder() + L"\\License.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     EDITSTREAM stream{};
     stream.dwCookie = reinterpret_cast<DWORD_PTR>(file);
@@ -36,7 +36,8 @@ void CVorlLicenseDlg::LoadDocument()
     format.dwMask = CFM_COLOR;
     format.dwEffects = 0;
     format.crTextColor = RGB(0, 0, 0);
-    SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_SETCHARFORMAT, SCF_DEFAULT,
+                        reinterpret_cast<LPARAM>(&format));
 }
 
 BOOL CVorlLicenseDlg::OnInitDialog()

@@ -41,7 +41,8 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
         choice.SetTexts(Text(IDS_CHOICE_TITLE_MODIFY + k, L""),
                         Text(IDS_CHOICE_TEXT_MODIFY + k, kChoices[k]));
         choice.SetAnchors(GetDlgItem(m_hWnd, kLabels[k][0]), GetDlgItem(m_hWnd, kLabels[k][1]));
-        SetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE) | WS_EX_COMPOSITED);
+        SetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE,
+                          GetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE) | WS_EX_COMPOSITED);
     }
     InvalidateRect(m_hWnd, nullptr, TRUE);
     return TRUE;

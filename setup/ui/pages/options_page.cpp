@@ -99,8 +99,7 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
             if (!modify) {
                 if (!ValidateOrComplain()) return TRUE;
                 if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
-                    Prompt(PROMPT_CONFIRM, NotEmptyText()) !=
-                        IDOK)
+                    Prompt(PROMPT_CONFIRM, NotEmptyText()) != IDOK)
                     return TRUE;
             }
             if (!PathIsNetworkPathW(SetupState.targetDir.c_str()) &&

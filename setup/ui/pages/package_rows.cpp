@@ -38,7 +38,8 @@ int ShownPackages()
     return shown;
 }
 
-void CPackageRows::Create(HWND page, int checkTemplateId, int labelTemplateId, const std::vector<int>& labelTops)
+void CPackageRows::Create(HWND page, int checkTemplateId, int labelTemplateId,
+                          const std::vector<int>& labelTops)
 {
     RECT k = ControlRectOnPage(page, checkTemplateId), d = ControlRectOnPage(page, labelTemplateId);
     int offset = d.top - k.top;
@@ -52,16 +53,14 @@ void CPackageRows::Create(HWND page, int checkTemplateId, int labelTemplateId, c
             Format(L"sub%01d", static_cast<int>(i) + 1).c_str(), L"check", 0, installedIni.c_str())));
         if (!package.show || row >= labelTops.size()) continue;
         int y = labelTops[row++];
-        HWND check = CreateWindowExW(0, L"Button", package.name.c_str(),
-                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, k.left, y - offset,
-                                     k.right - k.left, k.bottom - k.top, page,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_CHECK + i)), instance,
-                                     nullptr);
-        HWND label = CreateWindowExW(0, L"Static", package.description.c_str(),
-                                     WS_CHILD | WS_VISIBLE | SS_NOTIFY | 0x0C00, d.left, y, d.right - d.left,
-                                     d.bottom - d.top, page,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_LABEL + i)), instance,
-                                     nullptr);
+        HWND check = CreateWindowExW(
+            0, L"Button", package.name.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, k.left,
+            y - offset, k.right - k.left, k.bottom - k.top, page,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_CHECK + i)), instance, nullptr);
+        HWND label = CreateWindowExW(
+            0, L"Static", package.description.c_str(), WS_CHILD | WS_VISIBLE | SS_NOTIFY | 0x0C00, d.left, y,
+            d.right - d.left, d.bottom - d.top, page,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PACKAGE_LABEL + i)), instance, nullptr);
         auto box = std::make_unique<CVorlShadeButtonST>();
         box->SubclassWindow(check);
         box->SetEnabledState(package.enable != 0);

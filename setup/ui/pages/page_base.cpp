@@ -16,8 +16,8 @@ void OpenDocument(const std::wstring& path)
 }
 
 // A picture button of a page: its PNGs, caption, colours and font size.
-void SetUpPngButton(CPngButton& button, classlib::CWnd* page, int id, const int (&pngs)[4], const std::wstring& caption,
-                    int fontSize)
+void SetUpPngButton(CPngButton& button, classlib::CWnd* page, int id, const int (&pngs)[4],
+                    const std::wstring& caption, int fontSize)
 {
     button.SubclassDlgItem(static_cast<UINT>(id), page);
     button.SetPngIds(pngs[0], pngs[1], pngs[2], pngs[3]);
@@ -32,7 +32,8 @@ void SetGreyText(CSoftBitmapButton& button)
 }
 
 template <class Base>
-CWizardPageOn<Base>::CWizardPageOn(UINT templateId, UINT imageId, classlib::CWnd* parent) : Base(templateId, parent)
+CWizardPageOn<Base>::CWizardPageOn(UINT templateId, UINT imageId, classlib::CWnd* parent)
+    : Base(templateId, parent)
 {
     this->m_nImageId = imageId;
 }

@@ -23,7 +23,11 @@ public:
     // handler does not take goes on to the dialog base.
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) final;
     // Returns TRUE when the command was taken.
-    virtual BOOL OnCommand(int id, int code) { (void)id, (void)code; return FALSE; }
+    virtual BOOL OnCommand(int id, int code)
+    {
+        (void)id, (void)code;
+        return FALSE;
+    }
     // Paints the page itself; true when it did (the dialog base paints otherwise).
     virtual bool OnPaint() { return false; }
     // A timer of the page went off; the dialog base sees the message as well.

@@ -9,8 +9,9 @@
 
 namespace {
 
-const wchar_t kPlaceholderDefault[] = L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC"
-                                      L"\x7528\xFF0C\x9009\x586B";
+const wchar_t kPlaceholderDefault[] =
+    L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC"
+    L"\x7528\xFF0C\x9009\x586B";
 
 bool IsChecked(HWND page, int id)
 {
@@ -23,13 +24,14 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
                         const std::wstring& version, const std::wstring& language)
 {
     bool ok = true;
-    std::wstring programme = L"Software\\" + company + L"\\Experience\\" + product + L"\\" + version + L"\\" +
-                             language;
+    std::wstring programme =
+        L"Software\\" + company + L"\\Experience\\" + product + L"\\" + version + L"\\" + language;
     HKEY key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, programme.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                         nullptr) == ERROR_SUCCESS) {
         ok = RegSetValueExW(key, L"UserExperiencePattern", 0, REG_DWORD,
-                            reinterpret_cast<const BYTE*>(&answer.choice), sizeof answer.choice) == ERROR_SUCCESS;
+                            reinterpret_cast<const BYTE*>(&answer.choice),
+                            sizeof answer.choice) == ERROR_SUCCESS;
         RegCloseKey(key);
     } else {
         ok = false;
@@ -40,10 +42,11 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
         return false;
     DWORD set = answer.choice != 0 ? 1 : 0;
     bool written =
-        RegSetValueExW(key, L"UserExperiencePattern", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answer.choice),
+        RegSetValueExW(key, L"UserExperiencePattern", 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&answer.choice),
                        sizeof answer.choice) == ERROR_SUCCESS &&
-        RegSetValueExW(key, L"UserExperienceSet", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&set), sizeof set) ==
-            ERROR_SUCCESS &&
+        RegSetValueExW(key, L"UserExperienceSet", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&set),
+                       sizeof set) == ERROR_SUCCESS &&
         (answer.email.empty() ||
          RegSetValueExW(key, L"UserEmailSet", 0, REG_SZ, reinterpret_cast<const BYTE*>(answer.email.c_str()),
                         static_cast<DWORD>((answer.email.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS);
@@ -168,8 +171,8 @@ void CPrivacySetDlg::LayOut()
             PlaceAt(m_hWnd, follower, r.left - gap, -1);
         }
     }
-    for (int id : {IDC_PRIVACY_PROGRAMME, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_PRIVACY_DECLINE, IDC_EMAIL,
-                   IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_LATER})
+    for (int id : {IDC_PRIVACY_PROGRAMME, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_PRIVACY_DECLINE,
+                   IDC_EMAIL, IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_LATER})
         PlaceAt(m_hWnd, GetDlgItem(m_hWnd, id), x, -1);
 }
 
@@ -191,7 +194,8 @@ INT_PTR CPrivacySetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
             FillRect(dc, &client, m_brush);
             if (auto image = LoadPngResource(m_nImageId)) {
                 Gdiplus::Graphics graphics(dc);
-                graphics.DrawImage(image.get(), 0, 0, static_cast<INT>(client.right), static_cast<INT>(client.bottom));
+                graphics.DrawImage(image.get(), 0, 0, static_cast<INT>(client.right),
+                                   static_cast<INT>(client.bottom));
             }
             SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 1);
             return TRUE;
@@ -200,7 +204,8 @@ INT_PTR CPrivacySetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
             if (LOWORD(wParam) == IDC_EMAIL) {
                 std::wstring text(256, L'\0');
                 text.resize(static_cast<size_t>(GetDlgItemTextW(m_hWnd, IDC_EMAIL, text.data(), 256)));
-                if (HIWORD(wParam) == EN_SETFOCUS && text == m_strPlaceholder) SetDlgItemTextW(m_hWnd, IDC_EMAIL, L"");
+                if (HIWORD(wParam) == EN_SETFOCUS && text == m_strPlaceholder)
+                    SetDlgItemTextW(m_hWnd, IDC_EMAIL, L"");
                 if (HIWORD(wParam) == EN_KILLFOCUS && text.empty())
                     SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
             } else if (LOWORD(wParam) == IDC_PRIVACY_POLICY_BUTTON && HIWORD(wParam) == BN_CLICKED) {

@@ -21,8 +21,8 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
     m_linkSystemRequire.SetTextColor(RGB(22, 93, 255));
     m_linkSystemRequire.SetHoverCursor(hand);
     m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT,
-                  RowsAbove(ControlRectOnPage(m_hWnd, IDC_ROW_CHECK_RECT).top, ControlRectOnPage(m_hWnd, IDC_SYSTEM_REQUIRE).top,
-                            ShownPackages()));
+                  RowsAbove(ControlRectOnPage(m_hWnd, IDC_ROW_CHECK_RECT).top,
+                            ControlRectOnPage(m_hWnd, IDC_SYSTEM_REQUIRE).top, ShownPackages()));
     ShowOptions(false);
     m_btnBrowse.SubclassDlgItem(IDC_BROWSE, this);
     m_btnBrowse.SetPngIds(IDP_BROWSE, IDP_BROWSE_PRESSED, IDP_BROWSE_HOVER, 0);
@@ -132,8 +132,7 @@ void CVorlWelcomeDlg::Install()
     }
     SetupState.targetDir = TidyTyped(PathText());
     if (!ValidatePath()) return ShowPathEdit();
-    if (!IsFolderEmptyOrMissing(SetupState.targetDir) &&
-        Prompt(PROMPT_CONFIRM, NotEmptyText()) != IDOK)
+    if (!IsFolderEmptyOrMissing(SetupState.targetDir) && Prompt(PROMPT_CONFIRM, NotEmptyText()) != IDOK)
         return;
     if (!PathIsNetworkPathW(SetupState.targetDir.c_str())) {
         std::wstring drive = SetupState.targetDir.substr(0, SetupState.targetDir.find(L'\\'));

@@ -53,8 +53,8 @@ class DescriptionBuild;
 // property is appended.
 class PropertyBuild {
 public:
-    PropertyBuild(DescriptionBuild& owner, const wchar_t* name, int fieldType, int loadingMode,
-                  int itemMode, int type, CountInit count)
+    PropertyBuild(DescriptionBuild& owner, const wchar_t* name, int fieldType, int loadingMode, int itemMode,
+                  int type, CountInit count)
         : m_owner(owner)
     {
         createRuntimeProperty(&m_property, count);
@@ -187,8 +187,8 @@ public:
         {
             VrString className(name);
             common = versionCommon::Internals::HostAppServices::container();
-            initVrTfClass(m_class, className, common->find(commonId), m_attributes, *m_properties,
-                          nullptr, false);
+            initVrTfClass(m_class, className, common->find(commonId), m_attributes, *m_properties, nullptr,
+                          false);
         }
         m_finished = true;
         return m_class;

@@ -4,11 +4,11 @@
 #pragma once
 
 #if !defined(FORMAT_VERSION_NS) || !defined(FORMAT_MODULE_CLASS)
-#  error "FORMAT_VERSION_NS and FORMAT_MODULE_CLASS must be defined by the build"
+#error "FORMAT_VERSION_NS and FORMAT_MODULE_CLASS must be defined by the build"
 #endif
 
 #if defined(_WIN32)
-#  define FORMAT_API __declspec(dllexport)
+#define FORMAT_API __declspec(dllexport)
 #else
-#  define FORMAT_API __attribute__((visibility("default")))
+#define FORMAT_API __attribute__((visibility("default")))
 #endif

@@ -2,11 +2,11 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(VRBIM_BUILD)
-#    define VRBIM_API __declspec(dllexport)
-#  else
-#    define VRBIM_API __declspec(dllimport)
-#  endif
+#if defined(VRBIM_BUILD)
+#define VRBIM_API __declspec(dllexport)
 #else
-#  define VRBIM_API __attribute__((visibility("default")))
+#define VRBIM_API __declspec(dllimport)
+#endif
+#else
+#define VRBIM_API __attribute__((visibility("default")))
 #endif

@@ -9,8 +9,8 @@
 #include "vrbase/module.h"
 
 #if !defined(_WIN32)
-#  include <dlfcn.h>
-#  include <link.h>
+#include <dlfcn.h>
+#include <link.h>
 #endif
 
 class VRBIM_API VrBmModule : public VrRxModule {
@@ -61,9 +61,18 @@ public:
 #endif
         return VrString(path);
     }
-    void addLoadReference() override { m_nLoadRefs.fetch_add(1); }
-    void releaseLoadReference() override { m_nLoadRefs.fetch_sub(1); }
-    int32_t loadReference() const override { return m_nLoadRefs.load(); }
+    void addLoadReference() override
+    {
+        m_nLoadRefs.fetch_add(1);
+    }
+    void releaseLoadReference() override
+    {
+        m_nLoadRefs.fetch_sub(1);
+    }
+    int32_t loadReference() const override
+    {
+        return m_nLoadRefs.load();
+    }
 
 private:
     std::atomic<int32_t> m_nLoadRefs;

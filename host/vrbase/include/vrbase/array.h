@@ -34,7 +34,8 @@ struct VrArrayBuffer {
 static_assert(sizeof(VrArrayBuffer) == 16, "array header is shared with the host");
 
 template <class T>
-struct VrObjectsAllocator {};
+struct VrObjectsAllocator {
+};
 
 template <class T, class A = VrObjectsAllocator<T>>
 class VrArrayEx {

@@ -6,7 +6,7 @@
 #include "vrbase/rx.h"
 
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 using VrModuleHandle = HINSTANCE;
 #else
 using VrModuleHandle = void*;

@@ -35,7 +35,7 @@ VRBASE_API std::string narrow(const wchar_t* text);
 
 }  // namespace VrHostTesting
 
-#define VR_RECORD(expr)                                                   \
-    do {                                                                  \
+#define VR_RECORD(expr)                                                    \
+    do {                                                                   \
         if (::VrHostTesting::isRecording()) ::VrHostTesting::record(expr); \
     } while (0)

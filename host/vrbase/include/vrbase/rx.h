@@ -78,8 +78,7 @@ protected:
 
 VRBASE_API VrRxClass* vrrxFindVrRxClass(const wchar_t* name);
 VRBASE_API VrRxClass* newVrRxClass(const wchar_t* name, const wchar_t* parentName, int proxyFlags,
-                                   VrRxObject* (*ctor)(), const wchar_t* dxfName,
-                                   const wchar_t* appName);
+                                   VrRxObject* (*ctor)(), const wchar_t* dxfName, const wchar_t* appName);
 // Removes a registered class (tests use it to swap classes under one name).
 VRBASE_API void deleteVrRxClass(VrRxClass* cls);
 [[noreturn]] VRBASE_API void vrrx_abort(const wchar_t* message);

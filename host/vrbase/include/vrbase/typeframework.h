@@ -95,8 +95,7 @@ private:
     friend VRBASE_API VrTfClass* createVrTfClass();
     friend VRBASE_API VrTfClass* initVrTfClass(VrTfClass*, const VrString&, VrRxClass*,
                                                const VrArrayEx<VrTfAttribute*>&,
-                                               const VrArrayEx<VrTfProperty*>&,
-                                               VrRxObject* (*)(), bool);
+                                               const VrArrayEx<VrTfProperty*>&, VrRxObject* (*)(), bool);
     mutable std::atomic<long> m_refs{1};
     bool m_counted = false;
     bool m_complete = false;
@@ -111,10 +110,9 @@ VRBASE_API VrTfClass* createVrTfClass();
 // attributes and properties.
 VRBASE_API VrTfClass* initVrTfClass(VrTfClass* cls, const VrString& name, VrRxClass* parent,
                                     const VrArrayEx<VrTfAttribute*>& attributes,
-                                    const VrArrayEx<VrTfProperty*>& properties,
-                                    VrRxObject* (*ctor)(), bool flag);
-VRBASE_API VrTfAttribute* newVrTfAttribute(const VrString& name, VrRxObject* owner,
-                                           const VrTfVariant& value);
+                                    const VrArrayEx<VrTfProperty*>& properties, VrRxObject* (*ctor)(),
+                                    bool flag);
+VRBASE_API VrTfAttribute* newVrTfAttribute(const VrString& name, VrRxObject* owner, const VrTfVariant& value);
 // Every class description created by createVrTfClass and alive now, in
 // creation order.
 VRBASE_API std::vector<VrTfClass*> liveVrTfClasses();
