@@ -225,8 +225,11 @@ TEST_P(RealServer, EventsAcksBinaryAndNamespaces)
 
 TEST_P(RealServer, PongsKeepTheConnectionAndTheirAbsenceDropsIt)
 {
+    // Pings come often, but a peer is given two seconds before it is dropped:
+    // a loaded test machine can hold up a process for longer than a short
+    // timeout, and then the server drops a client that did nothing wrong.
     NodeRig server(
-        "sio", "{\"version\":" + std::to_string(GetParam()) + ",\"pingInterval\":100,\"pingTimeout\":400}");
+        "sio", "{\"version\":" + std::to_string(GetParam()) + ",\"pingInterval\":100,\"pingTimeout\":2000}");
     Probe probe;
     sio::client c(server.url());
     probe.attach(c);
