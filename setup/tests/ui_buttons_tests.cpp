@@ -567,3 +567,21 @@ TEST(GdiGuards, ScopeEndRestoresTheSelectionThenDeletesWhatItOwns)
     EXPECT_EQ(GetObjectType(memoryDC), 0u);
     DeleteObject(released);
 }
+
+// A member that owns a font or bitmap is given a new one again and again
+// (a page re-initialised, a picture loaded twice): each Reset deletes the
+// one held so far, and only the last lives until the scope ends.
+TEST(GdiGuards, ResetDeletesThePreviousObjectAndHoldsTheNew)
+{
+    HBRUSH first = nullptr, second = nullptr;
+    {
+        classlib::CBrushHandle brush(CreateSolidBrush(kRed));
+        first = brush;
+        second = CreateSolidBrush(kGreen);
+        brush.Reset(second);
+        EXPECT_EQ(GetObjectType(first), 0u);
+        EXPECT_EQ(brush.Get(), second);
+        EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_BRUSH));
+    }
+    EXPECT_EQ(GetObjectType(second), 0u);
+}
