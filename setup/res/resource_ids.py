@@ -3,9 +3,11 @@ library's images and for the tests that drive the program's windows:
 
     from resource_ids import IDC_INSTALL, IDP_NEXT
 
-Only the header's `#define NAME value` lines count, so the scripts and the
-program can never disagree on a value. A name the header does not define
-stops the script at once instead of handing on a wrong number.
+The values are read from the header's `#define NAME value` lines, so the
+scripts and the program cannot disagree on one. A name the header does not
+define stops the script at once instead of handing on a wrong number.
+constants() reads the program's other named numbers (window messages, exit
+codes) from their headers the same way.
 """
 import re
 from pathlib import Path
@@ -27,6 +29,20 @@ def read_defines(path):
         values[match.group(1)] = int(match.group(2))
     return values
 
+
+def constants(path, *names):
+    """The values of NAMES, in order, among the `NAME = number` constants of a
+    header (enumerators, constexpr values); KeyError for a name it lacks or
+    gives as an expression."""
+    values = {match.group(1): int(match.group(2))
+              for match in _CONSTANT.finditer(Path(path).read_text(encoding="utf-8"))}
+    missing = [name for name in names if name not in values]
+    if missing:
+        raise KeyError(f"{path} defines no number for {', '.join(missing)}")
+    return [values[name] for name in names]
+
+
+_CONSTANT = re.compile(r"\b([A-Z][A-Z0-9_]*)\s*=\s*(\d+)\s*[,;}]")
 
 IDS = read_defines(HEADER)
 
