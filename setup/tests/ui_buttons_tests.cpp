@@ -349,7 +349,9 @@ TEST_F(ButtonTest, ShadeButtonClickedByTheUserFlipsThroughTheRealButton)
     m_parent.watched = nullptr;
 }
 
-// Test icons: 131 green, 132 navy, 240 olive, 230 purple, 150 teal.
+// Test icons, under the check box's own ids: IDI_CHECK_ON green,
+// IDI_UNCHECK_ON navy, IDI_CHECK_OFF olive, IDI_UNCHECK_OFF purple; and 150
+// teal.
 TEST_F(ButtonTest, ShadeButtonIconAndTextByLook)
 {
     struct Case {
