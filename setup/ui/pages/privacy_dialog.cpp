@@ -9,10 +9,6 @@
 
 namespace {
 
-const wchar_t kPlaceholderDefault[] =
-    L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC"
-    L"\x7528\xFF0C\x9009\x586B";
-
 bool IsChecked(HWND page, int id)
 {
     return SendDlgItemMessageW(page, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -73,10 +69,10 @@ BOOL CPrivacySetDlg::OnInitDialog()
 {
     CArcBitmapDialog::OnInitDialog();
     CheckRadioButton(m_hWnd, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_PROGRAMME_JOIN);
-    m_strPlaceholder = Text(IDS_EMAIL_PLACEHOLDER, kPlaceholderDefault);
+    m_strPlaceholder = Text(texts::kEmailPlaceholder);
     SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
-    SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_OK, L"OK").c_str());
-    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0}, Text(IDS_OK, L"OK"),
+    SetDlgItemTextW(m_hWnd, IDOK, Text(texts::kOk).c_str());
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0}, Text(texts::kOk),
                    21);
     m_btnOK.SetTextColors(RGB(255, 255, 255));
     m_btnPolicy.SubclassDlgItem(IDC_PRIVACY_POLICY_BUTTON, this);
