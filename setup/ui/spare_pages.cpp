@@ -377,9 +377,8 @@ LRESULT ArcEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     RECT r;
     GetClientRect(m_hWnd, &r);
     InflateRect(&r, 2, 2);
-    HDC dc = GetDC(m_hWnd);
     // Only the frame: the text inside stays as the edit painted it.
-    RoundFrame(dc, r, 10, RGB(197, 197, 197), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
-    ReleaseDC(m_hWnd, dc);
+    RoundFrame(classlib::CClientDC(m_hWnd), r, 10, RGB(197, 197, 197),
+               static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     return 0;
 }

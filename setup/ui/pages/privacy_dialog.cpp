@@ -60,11 +60,6 @@ CPrivacySetDlg::CPrivacySetDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PR
     m_crKey = 0xFAFFFF;
 }
 
-CPrivacySetDlg::~CPrivacySetDlg()
-{
-    if (m_hHeadingFont) DeleteObject(m_hHeadingFont);
-}
-
 void CPrivacySetDlg::SetKeyParts(std::wstring language, std::wstring version, std::wstring product,
                                  std::wstring company)
 {
@@ -108,10 +103,9 @@ void CPrivacySetDlg::SetHeadingFont()
     font.lfWeight = 600;
     font.lfPitchAndFamily = FF_SWISS;
     lstrcpynW(font.lfFaceName, metrics.lfMenuFont.lfFaceName, LF_FACESIZE);
-    if (m_hHeadingFont) DeleteObject(m_hHeadingFont);
-    m_hHeadingFont = CreateFontIndirectW(&font);
+    m_hHeadingFont.Reset(CreateFontIndirectW(&font));
     for (int id : {IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_LATER})
-        SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_hHeadingFont), TRUE);
+        SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_hHeadingFont.Get()), TRUE);
 }
 
 namespace {
@@ -121,12 +115,10 @@ int TextWidth(HWND dialog, HWND control)
 {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    HDC dc = GetDC(dialog);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    classlib::CClientDC dc(dialog);
+    classlib::CSelectObject withFont(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(dialog, dc);
     return size.cx;
 }
 
