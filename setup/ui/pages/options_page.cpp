@@ -12,18 +12,12 @@ CVorlFeatureDlg::CVorlFeatureDlg(classlib::CWnd* parent) : CWizardPage(IDD_OPTIO
 BOOL CVorlFeatureDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
-    m_linkLicense.SubclassDlgItem(IDC_LICENSE_LINK, this);
-    m_linkPrivacy.SubclassDlgItem(IDC_PRIVACY_LINK, this);
     m_lblAgreement.SubclassDlgItem(IDC_AGREE_TEXT, this);
     m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
     SetStaticText(m_stcCaption, Text(texts::kMaintenanceCaption));
     m_stcCaption.SetCentered(true);
-    for (CLabelEx* link : {&m_linkLicense, &m_linkPrivacy}) {
-        link->SetTextColor(RGB(0, 0, 255));
-        link->SetHoverCursor(LoadCursorW(nullptr, IDC_HAND));
-        link->SetUnderline(true, RGB(0, 0, 255));
-    }
+    SetUpAgreementLinks(this, m_linkLicense, m_linkPrivacy, RGB(0, 0, 255), true);
     m_btnFolder.SubclassDlgItem(IDC_FOLDER_BUTTON, this);
     m_btnFolder.SetBitmapId(IDB_FOLDER);
     m_btnFolder.SetCornerSize(10, 10);
@@ -83,12 +77,6 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
         case IDC_AGREE:
             SetupState.agreementAccepted = m_chkAgree.GetCheck() ? 1 : 0;
             return TRUE;
-        case IDC_LICENSE_LINK:
-            OpenDocument(SetupState.licenseAgreePath);
-            return TRUE;
-        case IDC_PRIVACY_LINK:
-            OpenDocument(SetupState.privacyPolicyPath);
-            return TRUE;
         case IDC_NEXT: {
             if (!modify && SetupState.agreementAccepted == 0) {
                 Prompt(PROMPT_OK_ONLY, Text(texts::kLicenseNotAgreed));
@@ -109,6 +97,7 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
             return TRUE;
         }
         default:
+            if (OpenAgreementLink(id)) return TRUE;
             if (!m_rows.OnClicked(m_hWnd, id, modify)) return FALSE;
             InvalidateRect(m_hWnd, nullptr, TRUE);
             return TRUE;

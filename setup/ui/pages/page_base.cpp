@@ -15,6 +15,33 @@ void OpenDocument(const std::wstring& path)
     if (!path.empty()) ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+void SetUpAgreementLinks(classlib::CWnd* page, CLabelEx& license, CLabelEx& privacy, COLORREF colour,
+                         bool wordWrap)
+{
+    license.SubclassDlgItem(IDC_LICENSE_LINK, page);
+    privacy.SubclassDlgItem(IDC_PRIVACY_LINK, page);
+    for (CLabelEx* link : {&license, &privacy}) {
+        link->SetTextColor(colour);
+        link->SetHoverCursor(LoadCursorW(nullptr, IDC_HAND));
+        link->SetUnderline(true, RGB(0, 0, 255));
+        link->SetWordWrap(wordWrap);
+    }
+}
+
+bool OpenAgreementLink(int id)
+{
+    switch (id) {
+        case IDC_LICENSE_LINK:
+            OpenDocument(SetupState.licenseAgreePath);
+            return true;
+        case IDC_PRIVACY_LINK:
+            OpenDocument(SetupState.privacyPolicyPath);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A picture button of a page: its PNGs, caption, colours and font size.
 void SetUpPngButton(CPngButton& button, classlib::CWnd* page, int id, const int (&pngs)[4],
                     const std::wstring& caption, int fontSize)

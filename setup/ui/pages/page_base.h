@@ -68,6 +68,14 @@ void CentreSquare(HWND control, int side);
 CVrPngBkDlg* MainBackground();
 // Opens a document of the distribution with its associated program.
 void OpenDocument(const std::wstring& path);
+// The licence and privacy links beside a page's agreement box: subclassed,
+// drawn in the colour given and underlined in blue, with the hand pointer;
+// wordWrap false keeps each on one line.
+void SetUpAgreementLinks(classlib::CWnd* page, CLabelEx& license, CLabelEx& privacy, COLORREF colour,
+                         bool wordWrap);
+// Opens the licence or the privacy policy when id is the link's; false for
+// any other control.
+bool OpenAgreementLink(int id);
 // A picture button of a page: its PNGs, caption and font size.
 void SetUpPngButton(CPngButton& button, classlib::CWnd* page, int id, const int (&pngs)[4],
                     const std::wstring& caption, int fontSize);

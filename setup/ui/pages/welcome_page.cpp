@@ -14,12 +14,9 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
     CWizardPage::OnInitDialog();
     m_linkSystemRequire.SubclassDlgItem(IDC_SYSTEM_REQUIRE, this);
     m_lblPanel.SubclassDlgItem(IDC_PANEL_LABEL, this);
-    m_linkLicense.SubclassDlgItem(IDC_LICENSE_LINK, this);
-    m_linkPrivacy.SubclassDlgItem(IDC_PRIVACY_LINK, this);
     m_lblAgreement.SubclassDlgItem(IDC_AGREE_TEXT, this);
-    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
     m_linkSystemRequire.SetTextColor(RGB(22, 93, 255));
-    m_linkSystemRequire.SetHoverCursor(hand);
+    m_linkSystemRequire.SetHoverCursor(LoadCursorW(nullptr, IDC_HAND));
     m_rows.Create(m_hWnd, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT,
                   RowsAbove(ControlRectOnPage(m_hWnd, IDC_ROW_CHECK_RECT).top,
                             ControlRectOnPage(m_hWnd, IDC_SYSTEM_REQUIRE).top, ShownPackages()));
@@ -44,12 +41,7 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
     SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
     m_lblAgreement.SetWordWrap(false);
-    for (CLabelEx* link : {&m_linkLicense, &m_linkPrivacy}) {
-        link->SetTextColor(RGB(22, 93, 255));
-        link->SetHoverCursor(hand);
-        link->SetUnderline(true, RGB(0, 0, 255));
-        link->SetWordWrap(false);
-    }
+    SetUpAgreementLinks(this, m_linkLicense, m_linkPrivacy, RGB(22, 93, 255), false);
     m_chkSpare.SubclassDlgItem(IDC_WELCOME_SPARE_CHECK, this);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     m_chkAgree.SetIcons(IDI_CHECK_ON, IDI_UNCHECK_ON);
@@ -183,13 +175,8 @@ BOOL CVorlWelcomeDlg::OnCommand(int id, int code)
         case IDC_SYSTEM_REQUIRE:
             OpenDocument(SetupState.systemRequirePath);
             return TRUE;
-        case IDC_LICENSE_LINK:
-            OpenDocument(SetupState.licenseAgreePath);
-            return TRUE;
-        case IDC_PRIVACY_LINK:
-            OpenDocument(SetupState.privacyPolicyPath);
-            return TRUE;
         default:
+            if (OpenAgreementLink(id)) return TRUE;
             return m_rows.OnClicked(m_hWnd, id, false) ? TRUE : FALSE;
     }
 }
