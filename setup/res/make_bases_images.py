@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the bitmaps of the bitmap pages (the pages without a road): the
-page background 139 and the maintenance-welcome background 185, as 24-bit
-BMP files. With "fixtures" first, writes instead the small bitmaps the
+page background IDB_PAGE_BACKGROUND and the maintenance-welcome background
+IDB_MAINT_BACKGROUND, as 24-bit BMP files. With "fixtures" first, writes instead the small bitmaps the
 bases' tests load: one per bit depth, with colour tables they can check.
 
     make_bases_images.py OUTDIR

@@ -8,6 +8,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import resource_ids as ids  # noqa: E402
 from make_images import png  # noqa: E402
 
 BLUE = (22, 93, 255)
@@ -54,21 +55,31 @@ def faces():
     light, light_border = (246, 248, 252), (190, 198, 214)
     table = {}
     # Blue action buttons: Next, Finish, OK, Back, the accepted Install.
-    for ids in ((305, 306, 307), (299, 300, 301), (295, 296, 297), (278, 279, 280), (248, 250, 249)):
-        normal, pressed, hover = ids
+    for normal, pressed, hover in ((ids.IDP_NEXT, ids.IDP_NEXT_PRESSED, ids.IDP_NEXT_HOVER),
+                                   (ids.IDP_FINISH, ids.IDP_FINISH_PRESSED, ids.IDP_FINISH_HOVER),
+                                   (ids.IDP_PROMPT_OK, ids.IDP_PROMPT_OK_PRESSED, ids.IDP_PROMPT_OK_HOVER),
+                                   (ids.IDP_BACK, ids.IDP_BACK_PRESSED, ids.IDP_BACK_HOVER),
+                                   (ids.IDP_INSTALL, ids.IDP_INSTALL_PRESSED, ids.IDP_INSTALL_HOVER)):
         table[normal] = (120, 36, BLUE, (12, 70, 220))
         table[pressed] = (120, 36, mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150))
         table[hover] = (120, 36, mix(BLUE, WHITE, 0.3), (22, 93, 255))
     # Disabled looks: pale blue.
-    for disabled in (308, 281, 251):
+    for disabled in (ids.IDP_NEXT_OFF, ids.IDP_BACK_OFF, ids.IDP_INSTALL_OFF):
         table[disabled] = (120, 36, (166, 186, 238), (150, 170, 230))
     # Light buttons: Exit, Cancel of the pages and of the prompt, Force closed.
-    for normal, pressed, hover in ((275, 276, 277), (302, 303, 304), (291, 292, 293), (288, 289, 290)):
+    for normal, pressed, hover in ((ids.IDP_EXIT, ids.IDP_EXIT_PRESSED, ids.IDP_EXIT_HOVER),
+                                   (ids.IDP_CANCEL, ids.IDP_CANCEL_PRESSED, ids.IDP_CANCEL_HOVER),
+                                   (ids.IDP_PROMPT_CANCEL, ids.IDP_PROMPT_CANCEL_PRESSED,
+                                    ids.IDP_PROMPT_CANCEL_HOVER),
+                                   (ids.IDP_PROMPT_FORCE_CLOSE, ids.IDP_PROMPT_FORCE_CLOSE_PRESSED,
+                                    ids.IDP_PROMPT_FORCE_CLOSE_HOVER)):
         table[normal] = (120, 36, light, light_border)
         table[pressed] = (120, 36, (200, 206, 218), (150, 158, 176))
         table[hover] = (120, 36, WHITE, (120, 140, 190))
     # Options, panel closed and open: white with a blue border.
-    for normal, pressed, hover, open_ in ((282, 283, 284, False), (285, 286, 287, True)):
+    for normal, pressed, hover, open_ in (
+            (ids.IDP_OPTIONS_CLOSED, ids.IDP_OPTIONS_CLOSED_PRESSED, ids.IDP_OPTIONS_CLOSED_HOVER, False),
+            (ids.IDP_OPTIONS_OPEN, ids.IDP_OPTIONS_OPEN_PRESSED, ids.IDP_OPTIONS_OPEN_HOVER, True)):
         base = (232, 239, 255) if open_ else WHITE
         table[normal] = (120, 36, base, BLUE)
         table[pressed] = (120, 36, (205, 218, 250), (12, 70, 220))
@@ -79,7 +90,8 @@ def faces():
 def browse(state):
     """The small browse button: a folder on a light face."""
     w, h = 40, 24
-    fill = {247: (246, 248, 252), 273: (200, 206, 218), 274: (232, 239, 255)}[state]
+    fill = {ids.IDP_BROWSE: (246, 248, 252), ids.IDP_BROWSE_PRESSED: (200, 206, 218),
+            ids.IDP_BROWSE_HOVER: (232, 239, 255)}[state]
 
     def pixel(x, y):
         if x in (0, w - 1) or y in (0, h - 1):
@@ -201,30 +213,41 @@ def write_all(out):
     out.mkdir(parents=True, exist_ok=True)
     for pid, (w, h, fill, border) in faces().items():
         (out / f"btn_{pid}.png").write_bytes(png(w, h, pill(w, h, fill, border)))
-    for pid in (247, 273, 274):
+    for pid in (ids.IDP_BROWSE, ids.IDP_BROWSE_PRESSED, ids.IDP_BROWSE_HOVER):
         w, h, pixel = browse(pid)
         (out / f"btn_{pid}.png").write_bytes(png(w, h, pixel))
-    for pid, sel, classic in ((310, True, False), (311, False, False), (312, True, True), (313, False, True)):
+    for pid, sel, classic in ((ids.IDP_WORKSPACE_2D_ON, True, False), (ids.IDP_WORKSPACE_2D_OFF, False, False),
+                              (ids.IDP_WORKSPACE_CLASSIC_ON, True, True),
+                              (ids.IDP_WORKSPACE_CLASSIC_OFF, False, True)):
         w, h, pixel = workspace(sel, classic)
         (out / f"btn_{pid}.png").write_bytes(png(w, h, pixel))
     light, light_border = (246, 248, 252), (190, 198, 214)
-    soft = {153: (BLUE, (12, 70, 220)), 154: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
-            155: (mix(BLUE, WHITE, 0.3), BLUE), 156: ((166, 186, 238), (150, 170, 230)),
-            163: (light, light_border), 164: ((200, 206, 218), (150, 158, 176)), 165: (WHITE, (120, 140, 190)),
-            167: (BLUE, (12, 70, 220)), 168: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
-            169: (mix(BLUE, WHITE, 0.3), BLUE),
-            171: (light, light_border), 172: ((200, 206, 218), (150, 158, 176)), 173: (WHITE, (120, 140, 190)),
-            177: (BLUE, (12, 70, 220)), 178: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
-            179: (mix(BLUE, WHITE, 0.3), BLUE)}
+    soft = {ids.IDB_LICENSE_NEXT: (BLUE, (12, 70, 220)),
+            ids.IDB_LICENSE_NEXT_SELECTED: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
+            ids.IDB_LICENSE_NEXT_HOVER: (mix(BLUE, WHITE, 0.3), BLUE),
+            ids.IDB_LICENSE_NEXT_OFF: ((166, 186, 238), (150, 170, 230)),
+            ids.IDB_BACK: (light, light_border), ids.IDB_BACK_SELECTED: ((200, 206, 218), (150, 158, 176)),
+            ids.IDB_BACK_HOVER: (WHITE, (120, 140, 190)),
+            ids.IDB_NEXT: (BLUE, (12, 70, 220)), ids.IDB_NEXT_SELECTED: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
+            ids.IDB_NEXT_HOVER: (mix(BLUE, WHITE, 0.3), BLUE),
+            ids.IDB_CANCEL: (light, light_border), ids.IDB_CANCEL_SELECTED: ((200, 206, 218), (150, 158, 176)),
+            ids.IDB_CANCEL_HOVER: (WHITE, (120, 140, 190)),
+            ids.IDB_INSTALL: (BLUE, (12, 70, 220)),
+            ids.IDB_INSTALL_SELECTED: (mix(BLUE, (0, 0, 0), 0.35), (8, 40, 150)),
+            ids.IDB_INSTALL_HOVER: (mix(BLUE, WHITE, 0.3), BLUE)}
     for bid, (fill, border) in soft.items():
         (out / f"bmp_{bid}.bmp").write_bytes(bmp(120, 36, soft_face(fill, border)))
-    (out / "bmp_200.bmp").write_bytes(bmp(16, 16, folder_bitmap))
-    ids = {"modify": (3028, 3034, 3031), "repair": (3030, 3036, 3033), "uninstall": (3029, 3035, 3032)}
-    for kind, (normal, selected, hover) in ids.items():
+    (out / f"bmp_{ids.IDB_FOLDER}.bmp").write_bytes(bmp(16, 16, folder_bitmap))
+    choices = {"modify": (ids.IDB_CHOICE_MODIFY, ids.IDB_CHOICE_MODIFY_SELECTED, ids.IDB_CHOICE_MODIFY_HOVER),
+               "repair": (ids.IDB_CHOICE_REPAIR, ids.IDB_CHOICE_REPAIR_SELECTED, ids.IDB_CHOICE_REPAIR_HOVER),
+               "uninstall": (ids.IDB_CHOICE_UNINSTALL, ids.IDB_CHOICE_UNINSTALL_SELECTED,
+                             ids.IDB_CHOICE_UNINSTALL_HOVER)}
+    for kind, (normal, selected, hover) in choices.items():
         for bid, state in ((normal, "normal"), (selected, "selected"), (hover, "hover")):
             (out / f"bmp_{bid}.bmp").write_bytes(bmp(560, 80, choice(kind, state)))
     sizes = (16, 20, 24, 32)
-    for iid, checked, enabled in ((131, True, True), (132, False, True), (240, True, False), (230, False, False)):
+    for iid, checked, enabled in ((ids.IDI_CHECK_ON, True, True), (ids.IDI_UNCHECK_ON, False, True),
+                                  (ids.IDI_CHECK_OFF, True, False), (ids.IDI_UNCHECK_OFF, False, False)):
         (out / f"ico_{iid}.ico").write_bytes(ico(sizes, check_box(checked, enabled)))
 
 
@@ -235,7 +258,10 @@ def solid(colour):
 # Plain colours of the button tests: each state a colour of its own.
 TEST_PNGS = {1: (255, 0, 0), 2: (0, 255, 0), 3: (0, 0, 255), 4: (255, 255, 0)}
 TEST_BMPS = {11: (255, 0, 0), 12: (0, 255, 0), 13: (0, 0, 255), 14: (255, 255, 0)}
-TEST_ICONS = {131: (0, 128, 0), 132: (0, 0, 128), 240: (128, 128, 0), 230: (128, 0, 128), 150: (0, 200, 200)}
+# The check box loads its icons by the library's ids; 150 is an icon the
+# library does not have.
+TEST_ICONS = {ids.IDI_CHECK_ON: (0, 128, 0), ids.IDI_UNCHECK_ON: (0, 0, 128), ids.IDI_CHECK_OFF: (128, 128, 0),
+              ids.IDI_UNCHECK_OFF: (128, 0, 128), 150: (0, 200, 200)}
 
 
 def write_test(out):

@@ -53,7 +53,7 @@ def main():
             for record in log.read_bytes().decode("cp1252").split("\r\r\n"):
                 if record:
                     print("   " + record)
-        return 0 if code == 0 else 1
+        return 0 if code == e2e.EXIT_DONE else 1
     finally:
         rig.reset()
         wine.stop()

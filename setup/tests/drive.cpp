@@ -52,13 +52,19 @@
 // prompt's button.
 #include <windows.h>
 
+#include "res/resource_ids.h"
+
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kText = 3016, kTitle = 3018, kForce = 3015;
+// The driver's own exit codes; otherwise it ends with the driven program's.
+constexpr int kExitBadArguments = 98;
+constexpr int kExitNotStarted = 97;
+constexpr int kExitNoExitCode = 96;
+constexpr int kExitTimedOut = 95;
 
 std::vector<std::wstring> g_answers;
 size_t g_next = 0;
@@ -151,15 +157,21 @@ void SaveScreen(const std::wstring& name)
     ReleaseDC(nullptr, screen);
 }
 
+// The program's prompt boxes are known by their text and title labels.
+bool IsPromptBox(HWND hwnd)
+{
+    return GetDlgItem(hwnd, IDC_PROMPT_TEXT) && GetDlgItem(hwnd, IDC_PROMPT_TITLE);
+}
+
 void ClickAnswer(HWND prompt, const std::wstring& answer)
 {
-    int id = answer == L"ok" ? IDOK : answer == L"force" ? kForce : IDCANCEL;
+    int id = answer == L"ok" ? IDOK : answer == L"force" ? IDC_PROMPT_FORCE_CLOSE : IDCANCEL;
     PostMessageW(GetDlgItem(prompt, id), BM_CLICK, 0, 0);
 }
 
 BOOL CALLBACK Answer(HWND hwnd, LPARAM)
 {
-    if (!GetDlgItem(hwnd, kText) || !GetDlgItem(hwnd, kTitle) || !IsWindowVisible(hwnd)) return TRUE;
+    if (!IsPromptBox(hwnd) || !IsWindowVisible(hwnd)) return TRUE;
     if (g_seen.count(hwnd)) return TRUE;
     g_seen.insert(hwnd);
     if (!g_shots.empty()) {
@@ -168,11 +180,11 @@ BOOL CALLBACK Answer(HWND hwnd, LPARAM)
     }
     std::wstring buttons;
     if (Visible(hwnd, IDOK)) buttons += ControlText(hwnd, IDOK);
-    if (Visible(hwnd, kForce)) buttons += L"|" + ControlText(hwnd, kForce);
+    if (Visible(hwnd, IDC_PROMPT_FORCE_CLOSE)) buttons += L"|" + ControlText(hwnd, IDC_PROMPT_FORCE_CLOSE);
     if (Visible(hwnd, IDCANCEL)) buttons += L"|" + ControlText(hwnd, IDCANCEL);
     std::wstring answer = g_next < g_answers.size() ? g_answers[g_next++] : L"unexpected";
-    Log(L"PROMPT\t" + ControlText(hwnd, kTitle) + L"\t" + ControlText(hwnd, kText) + L"\t" + buttons + L"\t" +
-        answer);
+    Log(L"PROMPT\t" + ControlText(hwnd, IDC_PROMPT_TITLE) + L"\t" + ControlText(hwnd, IDC_PROMPT_TEXT) +
+        L"\t" + buttons + L"\t" + answer);
     if (answer == L"hold") {
         g_held = hwnd;
         return TRUE;
@@ -201,7 +213,7 @@ BOOL CALLBACK FindControl(HWND hwnd, LPARAM param)
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid != g_childPid || !IsWindowVisible(hwnd)) return TRUE;
-    if (GetDlgItem(hwnd, kText) && GetDlgItem(hwnd, kTitle)) return TRUE;  // a prompt box
+    if (IsPromptBox(hwnd)) return TRUE;
     HWND control = GetDlgItem(hwnd, found->id);
     if (control && (found->hiddenToo || IsWindowVisible(control))) {
         found->control = control;
@@ -214,8 +226,7 @@ BOOL CALLBACK FindPrompt(HWND hwnd, LPARAM param)
 {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == g_childPid && hwnd != g_held && IsWindowVisible(hwnd) && GetDlgItem(hwnd, kText) &&
-        GetDlgItem(hwnd, kTitle)) {
+    if (pid == g_childPid && hwnd != g_held && IsWindowVisible(hwnd) && IsPromptBox(hwnd)) {
         *reinterpret_cast<bool*>(param) = true;
         return FALSE;
     }
@@ -549,7 +560,7 @@ int wmain()
     bool limited = false;
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
-        if (i + 1 >= argc) return 98;
+        if (i + 1 >= argc) return kExitBadArguments;
         std::wstring value = argv[++i];
         if (arg == L"--answers") {
             for (size_t start = 0; start <= value.size();) {
@@ -575,10 +586,10 @@ int wmain()
         else if (arg == L"--token" && value == L"limited")
             limited = true;
         else
-            return 98;
+            return kExitBadArguments;
     }
     std::wstring commandLine = ReadCommandFile(commandFile);
-    if (commandLine.empty()) return 98;
+    if (commandLine.empty()) return kExitBadArguments;
 
     HANDLE held = mutexName.empty() ? nullptr : CreateMutexW(nullptr, TRUE, mutexName.c_str());
     std::vector<std::pair<std::wstring, HANDLE>> spawned;
@@ -587,12 +598,12 @@ int wmain()
     if (!spawned.empty()) Sleep(500);
 
     HANDLE token = limited ? LimitedToken() : nullptr;
-    if (limited && !token) return 97;
+    if (limited && !token) return kExitNotStarted;
     HANDLE child = Start(commandLine, &g_childPid, token);
     if (token) CloseHandle(token);
-    if (!child) return 97;
+    if (!child) return kExitNotStarted;
     DWORD waited = 0;
-    int code = 96;
+    int code = kExitNoExitCode;
     for (;;) {
         EnumWindows(&Answer, 0);
         while (RunStep()) EnumWindows(&Answer, 0);
@@ -605,8 +616,8 @@ int wmain()
         waited += 100;
         if (waited > timeout * 1000) {
             Log(L"TIMEOUT");
-            TerminateProcess(child, 95);
-            code = 95;
+            TerminateProcess(child, kExitTimedOut);
+            code = kExitTimedOut;
             break;
         }
     }

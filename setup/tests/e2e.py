@@ -29,6 +29,33 @@ import unittest
 import urllib.parse
 from pathlib import Path
 
+SETUP_SOURCES = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(SETUP_SOURCES / "res"))
+import resource_ids  # noqa: E402
+from resource_ids import (IDC_AGREE, IDC_BACK, IDC_EMAIL, IDC_HEADING, IDC_INSTALL, IDC_LICENSE_FRAME,  # noqa: E402
+                          IDC_LICENSE_LINK, IDC_NEXT, IDC_OPTIONS, IDC_PACKAGE_CHECK, IDC_PACKAGE_LABEL,
+                          IDC_PATH, IDC_PRIVACY_DECLINE, IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_HEADING,
+                          IDC_PRIVACY_INTRO, IDC_PRIVACY_LATER, IDC_PRIVACY_POLICY_BUTTON, IDC_PRIVACY_PROGRAMME,
+                          IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_REGISTERED_ORGANIZATION,
+                          IDC_REGISTERED_OWNER, IDC_ROW_CHECK_RECT, IDC_ROW_LABEL_RECT, IDC_STATUS,
+                          IDC_SYSTEM_REQUIRE, IDC_WORKSPACE_2D, IDD_COMPLETE_ERROR, IDD_DEST_PATH, IDD_MAINTENANCE,
+                          IDD_REGISTER_USER, IDD_START_COPY, IDD_WELCOME_MAINT)
+
+# Windows' own ids of the OK and Cancel buttons, which the program's dialogs
+# use as they are.
+IDOK, IDCANCEL = 1, 2
+# The setup program's exit codes.
+EXIT_DONE, EXIT_STEP_FAILED, EXIT_REFUSED, EXIT_CANCELLED = resource_ids.constants(
+    SETUP_SOURCES / "app" / "setup_app.h", "EXIT_DONE", "EXIT_STEP_FAILED", "EXIT_REFUSED", "EXIT_CANCELLED")
+# What the install worker and a prompt over the page post, as the road-test
+# program traces it.
+WM_INSTALL_BEGIN, WM_INSTALL_DONE, WM_INSTALL_FAILED, WM_INSTALL_STEP_END, WM_PROMPT_OPENED, WM_PROMPT_CLOSED = \
+    resource_ids.constants(SETUP_SOURCES / "engine" / "window_messages.h", "WM_INSTALL_BEGIN", "WM_INSTALL_DONE",
+                           "WM_INSTALL_FAILED", "WM_INSTALL_STEP_END", "WM_PROMPT_OPENED", "WM_PROMPT_CLOSED")
+# How the road-test program's copy page ends.
+PROGRESS_FINISHED, PROGRESS_FAILED = resource_ids.constants(
+    SETUP_SOURCES / "ui" / "pages" / "page_host.h", "PROGRESS_FINISHED", "PROGRESS_FAILED")
+
 ARGS = None
 
 PRODUCT_MSI = "{4857ED05-6ACC-4278-9C29-AFD0FA7A3329}"
@@ -235,7 +262,7 @@ class Rig:
         args = ["C:\\tools\\drive.exe", "--log", "C:\\tools\\prompts.txt", "--timeout", str(timeout),
                 "--answers", ",".join(answers) or "none"]
         if steps is not None:
-            (self.tools / "steps.txt").write_text("\n".join(steps), encoding="utf-8")
+            (self.tools / "steps.txt").write_text("\n".join(driver_step(step) for step in steps), encoding="utf-8")
             shutil.rmtree(self.tools / "shots", ignore_errors=True)
             (self.tools / "shots").mkdir()
             args += ["--steps", "C:\\tools\\steps.txt", "--shots", "C:\\tools\\shots"]
@@ -298,6 +325,28 @@ class Rig:
         return self.wine.host(path).exists()
 
 
+def control_id(name):
+    """A control of a step: a number, or a name of resource_ids.h (or IDOK,
+    IDCANCEL), with +N for the Nth row made after a template's id."""
+    if name.isdigit():
+        return int(name)
+    base, _, offset = name.partition("+")
+    value = {"IDOK": IDOK, "IDCANCEL": IDCANCEL}.get(base)
+    return (value if value is not None else resource_ids.id_of(base)) + int(offset or 0)
+
+
+def driver_step(step):
+    """A step as the driver takes it: its control by number.
+
+    Steps name their control ("click IDC_INSTALL", "look IDC_AGREE 3 -5",
+    "place IDC_PACKAGE_CHECK+2"); "shot", "answer" and "prompts" name none."""
+    verb, _, rest = step.partition(" ")
+    if verb in ("shot", "answer", "prompts"):
+        return step
+    control, space, value = rest.partition(" ")
+    return f"{verb} {control_id(control)}{space}{value}"
+
+
 class Prompt:
     def __init__(self, line):
         parts = line.split("\t")
@@ -346,8 +395,18 @@ def setup(*args):
     return q(DIST + "\\Setup.exe") + "".join(" " + a for a in args)
 
 
+def traced_messages(trace):
+    """The messages the road-test program's copy page received, in order."""
+    return [int(line.split()[1]) for line in trace if line.startswith("MSG")]
+
+
 def roadtest(*args):
     return q(DIST + "\\roadtest.exe") + " quiet=0" + "".join(" " + a for a in args)
+
+
+# The road-test program's pages (VORL_PAGES) of a wizard install: each entry
+# is what the page ends with, the id of its button where a button ends it.
+INSTALL_ROAD = f"welcome={IDC_INSTALL};progress=run;finish=0"
 
 
 RIG: Rig = None
@@ -363,7 +422,7 @@ def assert_refused(test, text, ini=None, **drive):
             RIG.make_dist(ini=ini)
             code, prompts = RIG.drive(command_line, answers=["ok"], **drive)
             test.assertEqual([(p.text, p.buttons) for p in prompts], prompts_expected)
-            test.assertEqual(code, 2)
+            test.assertEqual(code, EXIT_REFUSED)
             if not prompts_expected:
                 test.assertIn("start-up refused: " + text, RIG.setup_log())
             test.assertEqual(RIG.trace(), [])
@@ -387,7 +446,7 @@ class Silent(SetupTestCase):
         RIG.make_dist()
         code, prompts = RIG.drive(setup(f'TARGETDIR="{TARGET}\\"', "NUM=44"))
         self.assertEqual(prompts, [])
-        self.assertEqual(code, 0)
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual(RIG.trace(), silent_trace(44))
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY),
                          {"path": TARGET, "language": "2052", "NUM": 44, "NetTest": 1, "RegLang": "zh-CN"})
@@ -414,7 +473,7 @@ class Silent(SetupTestCase):
         RIG.plant(PLANTED_SYSTEM_LIBRARIES)
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"], env=PREFER_PLANTED,
                                   spawn=[])
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assertEqual(RIG.trace(), silent_trace(44))
         # A prompt draws with GDI+, and the rich edit library is loaded at
         # start: a refusal on the interactive road shows one.
@@ -422,8 +481,8 @@ class Silent(SetupTestCase):
         RIG.make_dist(omit=["Setup.ini"])
         RIG.plant(PLANTED_SYSTEM_LIBRARIES)
         code, prompts = RIG.drive(setup(), answers=["ok"], env=PREFER_PLANTED)
-        self.assertEqual((code, len(prompts)), (2, 1))
-        self.assertEqual(prompts[0].title, "Vorlane2025")  # text 2015 of the resource library
+        self.assertEqual((code, len(prompts)), (EXIT_REFUSED, 1))
+        self.assertEqual(prompts[0].title, "Vorlane2025")  # IDS_PRODUCT_TITLE of the resource library
         self.assertEqual([line for line in RIG.trace() if line.startswith("PLANTED")], [])
 
     def test_num_decides_the_product_registration(self):
@@ -433,13 +492,13 @@ class Silent(SetupTestCase):
                 RIG.reset()
                 RIG.make_dist()
                 code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", num_argument))
-                self.assertEqual((code, prompts), (0, []))
+                self.assertEqual((code, prompts), (EXIT_DONE, []))
                 self.assertEqual(RIG.trace(), silent_trace(num))
 
     def test_missing_package_program_stops_before_anything_runs_with_a_failure_exit_code(self):
         RIG.make_dist(omit=["files\\vorl_global.exe"])
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"])
-        self.assertEqual((code, prompts), (1, []))
+        self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
         self.assertEqual(RIG.trace(), [])
         self.assertIn(f"File :'{DIST}\\files\\vorl_global.exe' does not exist!", RIG.setup_log())
         self.assertIn(f"silent install failed: {DIST}\\files\\vorl_global.exe does not exist", RIG.setup_log())
@@ -448,7 +507,7 @@ class Silent(SetupTestCase):
         RIG.make_dist()
         RIG.wine.host(DIST + "\\Msi\\msxml6.msi").write_bytes(b"this is not a Windows Installer package")
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}"), answers=["ok"] * 3)
-        self.assertEqual((code, prompts), (1, []))
+        self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
         self.assertEqual(RIG.trace(), silent_trace(1)[:2])
         self.assertIn("msxml6.msi", RIG.setup_log())
 
@@ -456,7 +515,7 @@ class Silent(SetupTestCase):
         RIG.make_dist()
         shutil.copy(RIG.msi / "restart.msi", RIG.wine.host(DIST + "\\Msi\\msxml6.msi"))
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"))
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assertEqual(RIG.trace(), silent_trace(44))
         self.assertEqual(RIG.msi_states(RESTART_MSI)[RESTART_MSI], 5)
 
@@ -470,7 +529,7 @@ class Silent(SetupTestCase):
                 RIG.reset()
                 RIG.make_dist()
                 code, prompts = RIG.drive(setup(f"TARGETDIR={folder}", "NUM=44"), answers=["ok"])
-                self.assertEqual((code, prompts), (1, []))
+                self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
                 self.assertIn(text, RIG.setup_log())
                 self.assertEqual(RIG.trace(), [])
                 self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
@@ -490,7 +549,7 @@ class Silent(SetupTestCase):
                 RIG.reset()
                 RIG.make_dist(ini=ini)
                 code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-                self.assertEqual((code, prompts), (2, []))
+                self.assertEqual((code, prompts), (EXIT_REFUSED, []))
                 self.assertIn("start-up refused: " + text, RIG.setup_log())
                 self.assertEqual(RIG.trace(), [])
         with self.subTest("unreadable"):
@@ -500,13 +559,13 @@ class Silent(SetupTestCase):
             ini.unlink()
             ini.mkdir()
             code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-            self.assertEqual((code, prompts), (2, []))
+            self.assertEqual((code, prompts), (EXIT_REFUSED, []))
             self.assertIn("Error:Setup.ini cannot be read", RIG.setup_log())
         with self.subTest("missing"):
             RIG.reset()
             RIG.make_dist(omit=["Setup.ini"])
             code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
-            self.assertEqual((code, prompts), (2, []))
+            self.assertEqual((code, prompts), (EXIT_REFUSED, []))
             self.assertIn("Error:The lack of configuration file :Setup.ini", RIG.setup_log())
 
 
@@ -529,14 +588,14 @@ class BadInput(SetupTestCase):
                 RIG.make_dist()
                 RIG.wine.host(TARGET).write_bytes(b"a file, not a folder")
                 code, prompts = RIG.drive(setup(f"TARGETDIR={q(folder)}", "NUM=44"), answers=["ok"])
-                self.assertEqual((code, prompts), (1, []))
+                self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
                 self.assertNothingChanged()
                 self.assertIn(f"silent install failed: TARGETDIR {folder} is not a folder", RIG.setup_log())
                 self.assertEqual(RIG.wine.host(TARGET).read_bytes(), b"a file, not a folder")
 
     def test_folder_that_cannot_be_created_fails_its_step(self):
         # The maker's folder below the common files is taken by a file.
-        wizard = {"VORL_PAGES": "welcome=1018;progress=run;finish=0"}
+        wizard = {"VORL_PAGES": INSTALL_ROAD}
         for road, command, env in (("silent", setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), None),
                                    ("wizard", roadtest(), wizard)):
             with self.subTest(road):
@@ -552,11 +611,11 @@ class BadInput(SetupTestCase):
                 self.assertNotIn(q(TARGET + "\\vorl.exe") + " -Regserver -nologo", trace)
                 self.assertFalse([line for line in trace if "Telbrook" in line], trace)
                 if road == "silent":
-                    self.assertEqual((code, prompts), (1, []))
+                    self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
                     self.assertIn(f"silent install failed: the folder {COMMON} cannot be created", RIG.setup_log())
                 else:
                     self.assertPrompts(prompts, [(f"{COMMON} Failed to install,Please reinstall!", "OK")])
-                    self.assertIn("PAGE progress -> 2", trace)
+                    self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", trace)
 
     def test_setup_ini_without_a_setup_section_is_refused_like_a_missing_one(self):
         noise = random.Random(15).randbytes(4096)
@@ -567,7 +626,7 @@ class BadInput(SetupTestCase):
                 RIG.make_dist()
                 RIG.wine.host(DIST + "\\Setup.ini").write_bytes(content)
                 code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"])
-                self.assertEqual((code, prompts), (2, []))
+                self.assertEqual((code, prompts), (EXIT_REFUSED, []))
                 self.assertNothingChanged()
                 self.assertIn("start-up refused: Error:Setup.ini has no [SETUP] section", RIG.setup_log())
 
@@ -585,16 +644,16 @@ class BadInput(SetupTestCase):
                 RIG.wine.run("reg", "add", key, "/v", name, "/d", value, "/f", "/reg:32", check=True)
 
         cases = [
-            ("missing Setup.ini", dict(omit=["Setup.ini"]), None, install, {}, 2,
+            ("missing Setup.ini", dict(omit=["Setup.ini"]), None, install, {}, EXIT_REFUSED,
              "Error:The lack of configuration file :Setup.ini"),
-            ("lock taken", {}, None, install, dict(hold_mutex="Vorlane2025"), 2,
+            ("lock taken", {}, None, install, dict(hold_mutex="Vorlane2025"), EXIT_REFUSED,
              "Another instance of this setup is already running."),
-            ("product running", {}, running_product, install, dict(spawn=[product]), 3,
+            ("product running", {}, running_product, install, dict(spawn=[product]), EXIT_CANCELLED,
              "Vorlane is running,please close the application and then try again."),
-            ("other flavour, silent uninstall", {}, other_flavour, setup("Uninstall=1"), {}, 2,
+            ("other flavour, silent uninstall", {}, other_flavour, setup("Uninstall=1"), {}, EXIT_REFUSED,
              "Vorlane 2025 has been installed. You need to uninstall it before installing this version."),
-            ("system file missing half-way", dict(depends="kernel32.dll;vorl_missing.dll"), None, install, {}, 1,
-             "The System Lost Files vorl_missing.dll ,The Software Cannot Start!"),
+            ("system file missing half-way", dict(depends="kernel32.dll;vorl_missing.dll"), None, install, {},
+             EXIT_STEP_FAILED, "The System Lost Files vorl_missing.dll ,The Software Cannot Start!"),
         ]
         for name, dist, prepare, command, drive, code, text in cases:
             with self.subTest(name):
@@ -634,7 +693,7 @@ class BadInput(SetupTestCase):
                 RIG.make_dist()
                 damage()
                 code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"), answers=["ok"])
-                self.assertEqual((code, prompts), (1, []))
+                self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
                 self.assertNothingChanged()
                 self.assertIn(text, RIG.setup_log())
 
@@ -643,8 +702,8 @@ class BadInput(SetupTestCase):
 class Roads(SetupTestCase):
     def install_through_the_wizard(self):
         RIG.make_dist()
-        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
-        self.assertEqual((code, prompts), (0, []))
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": INSTALL_ROAD})
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         return RIG.trace()
 
     def test_wizard_install_through_the_worker(self):
@@ -659,14 +718,15 @@ class Roads(SetupTestCase):
                            "vorl_resfile.exe", "vorl_vrpfw.exe", "ifc_setup.exe", "vorl_help.exe",
                            "vorl_encryption.exe")],
             q(TARGET + "\\vorl.exe") + " -Regserver -nologo"])
-        messages = [line.split()[1] for line in trace if line.startswith("MSG")]
-        self.assertEqual(messages[0], "1124")
-        self.assertEqual(messages[-1], "1125")
+        messages = traced_messages(trace)
+        self.assertEqual(messages[0], WM_INSTALL_BEGIN)
+        self.assertEqual(messages[-1], WM_INSTALL_DONE)
         # 10 + x86 run-time + two x64 run-times + two package items that installed
-        self.assertEqual(messages.count("1128"), 15)
-        self.assertEqual(messages.count("1126"), 0)
+        self.assertEqual(messages.count(WM_INSTALL_STEP_END), 15)
+        self.assertEqual(messages.count(WM_INSTALL_FAILED), 0)
         self.assertEqual([line for line in trace if line.startswith("PAGE")],
-                         ["PAGE welcome 1018", "PAGE progress run", "PAGE progress -> 1", "PAGE finish 0"])
+                         [f"PAGE welcome {IDC_INSTALL}", "PAGE progress run", f"PAGE progress -> {PROGRESS_FINISHED}",
+                          "PAGE finish 0"])
         phases = [line.split("phase=")[1] for line in trace if line.startswith("MSG")]
         self.assertEqual(phases[-1], "4")
 
@@ -724,14 +784,14 @@ class Roads(SetupTestCase):
     def test_missing_package_program_fails_the_run_with_its_prompts(self):
         RIG.make_dist(omit=["files\\vorl_resfile.exe"])
         code, prompts = RIG.drive(roadtest(), answers=["ok", "ok"],
-                                  env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
+                                  env={"VORL_PAGES": INSTALL_ROAD})
         self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\vorl_resfile.exe' does not exist!", "OK"),
                                      ("vorl_resfile.exe Failed to install,Please reinstall!", "OK")])
         trace = RIG.trace()
-        messages = [line.split()[1] for line in trace if line.startswith("MSG")]
-        self.assertEqual(messages[-3:], ["1227", "1228", "1126"])
-        self.assertNotIn("1125", messages)
-        self.assertIn("PAGE progress -> 2", trace)
+        messages = traced_messages(trace)
+        self.assertEqual(messages[-3:], [WM_PROMPT_OPENED, WM_PROMPT_CLOSED, WM_INSTALL_FAILED])
+        self.assertNotIn(WM_INSTALL_DONE, messages)
+        self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", trace)
         self.assertNotIn("PAGE finish", " ".join(trace))
         # Nothing recorded in install.log yet: the rollback has nothing to hand over.
         self.assertIn("ROLLBACK 0", trace)
@@ -740,7 +800,7 @@ class Roads(SetupTestCase):
     def test_failed_step_after_the_log_rolls_back_through_the_uninstaller(self):
         RIG.make_dist(depends="kernel32.dll;vorl_missing.dll")
         code, prompts = RIG.drive(roadtest(), answers=["ok"],
-                                  env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
+                                  env={"VORL_PAGES": INSTALL_ROAD})
         self.assertPrompts(prompts, [("The System Lost Files vorl_missing.dll ,The Software Cannot Start!",
                                       "OK|Cancel")])
         trace = RIG.trace_with_uninstaller()
@@ -751,7 +811,7 @@ class Roads(SetupTestCase):
         self.assertEqual(trace[uninstaller + 2:uninstaller + 4], ["  has install.log=1", "  has Tamberlin.dll=1"])
 
     def test_failed_parser_package_stops_the_x64_run_but_not_the_x86_one(self):
-        wizard = {"VORL_PAGES": "welcome=1018;progress=run;finish=0"}
+        wizard = {"VORL_PAGES": INSTALL_ROAD}
         x64 = SETUP_INI.format(target=TARGET, count=0, server="", depends="")
         RIG.make_dist(ini=x64.replace("WOW64=0", "WOW64=1\nPATH=" + TARGET + "\\"))
         RIG.wine.host(DIST + "\\Msi\\msxml6_x64.msi").write_bytes(b"not a package")
@@ -763,27 +823,27 @@ class Roads(SetupTestCase):
         self.assertEqual([line for line in trace if line.startswith('"')],
                          [program("Msi", "vc_redist.x64.exe", " -q -norestart"),
                           program("Msi", "vcredist_x64_10.exe", " -q -norestart")])
-        self.assertIn("PAGE progress -> 2", trace)
+        self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", trace)
 
         RIG.reset()
         RIG.make_dist(count=0)
         RIG.wine.host(DIST + "\\Msi\\msxml6.msi").write_bytes(b"not a package")
         code, prompts = RIG.drive(roadtest(), env=wizard)
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         trace = RIG.trace()
-        self.assertIn("PAGE progress -> 1", trace)
+        self.assertIn(f"PAGE progress -> {PROGRESS_FINISHED}", trace)
         # 10 less the parser package, plus the x86 and the two x64 run-times
-        self.assertEqual([line.split()[1] for line in trace if line.startswith("MSG")].count("1128"), 12)
+        self.assertEqual(traced_messages(trace).count(WM_INSTALL_STEP_END), 12)
 
     def test_maintenance_repair_runs_the_registration_program(self):
         self.install_through_the_wizard()
         RIG.wine.host(TRACE).unlink()
-        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "maintenance=1:1;progress=run;finish=0"})
-        self.assertEqual((code, prompts), (0, []))
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": f"maintenance={IDOK}:1;progress=run;finish=0"})
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         trace = RIG.trace()
-        self.assertEqual(trace[0], "PAGE maintenance 1:1")
+        self.assertEqual(trace[0], f"PAGE maintenance {IDOK}:1")
         self.assertIn(telbrook_line(1, classic=1), trace)
-        self.assertIn("PAGE progress -> 1", trace)
+        self.assertIn(f"PAGE progress -> {PROGRESS_FINISHED}", trace)
         log = RIG.wine.host(TARGET + "\\install.log").read_bytes()
         self.assertEqual(log.count(b"File: wrote 341000"), 2)
 
@@ -792,21 +852,22 @@ class Roads(SetupTestCase):
         RIG.wine.host(DIST + "\\files\\Telbrook.exe").unlink()
         RIG.wine.host(TRACE).unlink()
         code, prompts = RIG.drive(roadtest(), answers=["ok", "ok"],
-                                  env={"VORL_PAGES": "maintenance=1:1;progress=run;finish=0"})
+                                  env={"VORL_PAGES": f"maintenance={IDOK}:1;progress=run;finish=0"})
         self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\Telbrook.exe' does not exist!", "OK"),
                                      ("Telbrook.exe Failed to install,Please reinstall!", "OK")])
-        messages = [line.split()[1] for line in RIG.trace() if line.startswith("MSG")]
+        messages = traced_messages(RIG.trace())
         # Both prompts lock the page: the runner's own and the step's.
-        self.assertEqual(messages[-5:], ["1227", "1228", "1227", "1228", "1126"])
-        self.assertIn("PAGE progress -> 2", RIG.trace())
+        self.assertEqual(messages[-5:], [WM_PROMPT_OPENED, WM_PROMPT_CLOSED, WM_PROMPT_OPENED, WM_PROMPT_CLOSED,
+                                         WM_INSTALL_FAILED])
+        self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", RIG.trace())
 
     def test_maintenance_modify_removes_the_deselected_package_files(self):
         self.install_through_the_wizard()
         for name in ("VrIfcCore.dll", "VrStepCore.dll", "VrTzArch.vrx", "keep.txt"):
             RIG.wine.host(TARGET + "\\" + name).write_text("x")
         code, prompts = RIG.drive(
-            roadtest(), env={"VORL_PAGES": "maintenance=1:0;options=1001:uncheck=1;progress=run;finish=0"})
-        self.assertEqual((code, prompts), (0, []))
+            roadtest(), env={"VORL_PAGES": f"maintenance={IDOK}:0;options={IDC_NEXT}:uncheck=1;progress=run;finish=0"})
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assertFalse(RIG.exists(TARGET + "\\VrIfcCore.dll"))
         self.assertFalse(RIG.exists(TARGET + "\\VrStepCore.dll"))
         self.assertTrue(RIG.exists(TARGET + "\\VrTzArch.vrx"))
@@ -830,8 +891,8 @@ class Roads(SetupTestCase):
         RIG.wine.run("msiexec", "/i", "C:\\tools\\product.msi", "/qn", check=True)
         self.assertEqual(RIG.msi_states(PRODUCT_MSI)[PRODUCT_MSI], 5)
         RIG.wine.host(TRACE).unlink()
-        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "maintenance=1:2"})
-        self.assertEqual((code, prompts), (0, []))
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": f"maintenance={IDOK}:2"})
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assert_uninstaller_started(RIG.trace_with_uninstaller())
 
     def test_silent_uninstall_after_an_install(self):
@@ -839,7 +900,7 @@ class Roads(SetupTestCase):
         RIG.wine.run("msiexec", "/i", "C:\\tools\\product.msi", "/qn", check=True)
         RIG.wine.host(TRACE).unlink()
         code, prompts = RIG.drive(setup("Uninstall=1"))
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assert_uninstaller_started(RIG.trace_with_uninstaller())
         self.assertIn("silent uninstall: the uninstaller was started from C:\\Vorlane 2025", RIG.setup_log())
 
@@ -862,7 +923,7 @@ class Roads(SetupTestCase):
                     while "  window" not in RIG.trace() and time.monotonic() < deadline:
                         time.sleep(0.1)
                     code, prompts = RIG.drive(setup("Uninstall=1"))
-                    self.assertEqual((code, prompts), (0, []))
+                    self.assertEqual((code, prompts), (EXIT_DONE, []))
                     self.assertEqual(companion.wait(timeout=60), exit_code)
                 finally:
                     companion.kill()
@@ -876,7 +937,7 @@ class Roads(SetupTestCase):
         RIG.wine.host(TARGET + "\\install.log").unlink()
         RIG.wine.host(TRACE).unlink()
         code, prompts = RIG.drive(setup("Uninstall=1"))
-        self.assertEqual((code, prompts), (1, []))
+        self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
         self.assertEqual(RIG.trace(), [])
         self.assertEqual(RIG.msi_states(PRODUCT_MSI)[PRODUCT_MSI], 5)
         self.assertIn("silent uninstall failed", RIG.setup_log())
@@ -891,7 +952,7 @@ class Roads(SetupTestCase):
         self.assertEqual(RIG.trace(), [])
         code, prompts = RIG.drive(q(TARGET + "\\Setup.exe"), answers=["ok"])
         self.assertEqual(len(prompts), 1)
-        self.assertEqual(code, 0)
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual(len([line for line in RIG.trace_with_uninstaller() if "VUninstall.exe" in line]), 1)
 
 
@@ -907,7 +968,7 @@ class Startup(SetupTestCase):
                          "/reg:32", check=True)
         self.assertPrompts(prompts, [("Microsoft .NET Framework 4.0 Client Package or greater needs to be installed "
                                       "for this installation to continue.", "OK")])
-        self.assertEqual(code, 2)
+        self.assertEqual(code, EXIT_REFUSED)
         self.assertEqual(RIG.trace(), [])
 
     def test_windows_version_refused(self):
@@ -927,7 +988,7 @@ class Startup(SetupTestCase):
                                      check=True)
                     code, prompts = RIG.drive(setup(), answers=["ok"])
                     self.assertPrompts(prompts, [(text, buttons)])
-                    self.assertEqual(code, 2)
+                    self.assertEqual(code, EXIT_REFUSED)
                     self.assertEqual(RIG.trace(), [])
                     for name in values:
                         RIG.wine.run("reg", "add", "HKLM\\" + key, "/v", name, "/d", saved[name], "/f", "/reg:32",
@@ -947,7 +1008,7 @@ class Startup(SetupTestCase):
         code, prompts = RIG.drive(setup(), answers=["ok"], hold_mutex="Vorlane2025")
         self.assertPrompts(prompts, [("Another instance of this setup is already running. Please wait for the other "
                                       "instance to finish and then try again.", "OK|Cancel")])
-        self.assertEqual(code, 2)
+        self.assertEqual(code, EXIT_REFUSED)
         self.assertEqual(RIG.trace(), [])
 
     PRODUCT = q(TARGET + "\\VORL.EXE") + " -stay"
@@ -963,11 +1024,11 @@ class Startup(SetupTestCase):
 
     def test_running_product_retry_then_force_closed(self):
         # Once the product is closed the wizard opens; the user leaves it.
-        code, prompts = self.running_product(["ok", "force", "ok"], steps=["wait 1018", "click 2"])
+        code, prompts = self.running_product(["ok", "force", "ok"], steps=["wait IDC_INSTALL", "click IDCANCEL"])
         text = "Vorlane is running,please close the application and then try again."
         self.assertPrompts(prompts[:2], [(text, "Retry|Force closed|Cancel")] * 2)
         self.assertEqual([p.answer for p in prompts], ["ok", "force", "ok"])
-        self.assertEqual(code, 0)
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual(RIG.spawned, {self.PRODUCT: "ended", self.HELPER: "ended"})
 
     def test_running_copy_elsewhere_found_by_its_setup_ini_whatever_the_case_of_its_name(self):
@@ -980,13 +1041,13 @@ class Startup(SetupTestCase):
         code, prompts = RIG.drive(setup(), answers=["cancel"], spawn=[product], timeout=60)
         self.assertEqual([p.text for p in prompts],
                          ["Vorlane is running,please close the application and then try again."])
-        self.assertEqual(code, 3)
+        self.assertEqual(code, EXIT_CANCELLED)
         self.assertEqual(RIG.spawned, {product: "running"})
 
     def test_running_product_cancel(self):
         code, prompts = self.running_product(["cancel"])
         self.assertEqual(len(prompts), 1)
-        self.assertEqual(code, 3)
+        self.assertEqual(code, EXIT_CANCELLED)
         self.assertEqual(RIG.spawned, {self.PRODUCT: "running", self.HELPER: "running"})
 
     def write_entry(self, key, platform):
@@ -1009,15 +1070,15 @@ class Startup(SetupTestCase):
                 self.write_entry(UNINSTALL_KEY, installed)
                 code, prompts = RIG.drive(setup(), answers=["cancel"])
                 self.assertPrompts(prompts, [(text + uninstall, "OK|Cancel")])
-                self.assertEqual(code, 2)
+                self.assertEqual(code, EXIT_REFUSED)
                 self.assertEqual(RIG.trace(), [])
 
     def test_platform_compares_without_regard_to_case(self):
         RIG.make_dist()
         self.write_entry(UNINSTALL_KEY, "X86")
         # The same platform is installed: the maintenance road, which the user leaves.
-        code, prompts = RIG.drive(setup(), answers=["ok"], steps=["wait 3050", "click 2"])
-        self.assertEqual(code, 0)
+        code, prompts = RIG.drive(setup(), answers=["ok"], steps=["wait IDC_CHOICE_MODIFY_TITLE", "click IDCANCEL"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([p.text for p in prompts], [
             "After exiting the installation and maintenance program of Vorlane 2025, you will not be able to "
             "continue executing this program. Are you sure to exit?"])
@@ -1028,7 +1089,7 @@ class Startup(SetupTestCase):
         code, prompts = RIG.drive(setup(), answers=["cancel"])
         self.assertPrompts(prompts, [("Vorlane 2025 has been installed. You need to uninstall it before installing "
                                       "this version. Do you want to uninstall?", "OK|Cancel")])
-        self.assertEqual(code, 2)
+        self.assertEqual(code, EXIT_REFUSED)
 
 
 # --------------------------------------------------------------------------------------------------
@@ -1044,7 +1105,7 @@ class Win32Windows(SetupTestCase):
         RIG.probe("del", "HKLM", "Software\\Wow6432Node\\Pellwick")
         RIG.make_dist()
         code, prompts = RIG.drive(setup(f"TARGETDIR={q(TARGET)}", "NUM=44"))
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], TARGET)
         RIG.wine.stop()  # the server writes the registry files when it ends
         machine = (RIG.wine.prefix / "system.reg").read_text(encoding="utf-8", errors="replace").lower()
@@ -1106,7 +1167,7 @@ def signature(fields):
 
 
 class Advertising(SetupTestCase):
-    WIZARD = "welcome=1018;progress=1;finish=0"
+    WIZARD = f"welcome={IDC_INSTALL};progress={PROGRESS_FINISHED};finish=0"
 
     def setUp(self):
         super().setUp()
@@ -1121,7 +1182,7 @@ class Advertising(SetupTestCase):
 
     def run_wizard(self, pages=WIZARD):
         code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": pages})
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         return [line[len("INFOPAGE "):] for line in RIG.trace() if line.startswith("INFOPAGE")]
 
     def test_request_form_signature_and_headers(self):
@@ -1171,7 +1232,7 @@ class Advertising(SetupTestCase):
         RIG.plant(PLANTED_SYSTEM_LIBRARIES)
         self.reply(200, {"code": "0", "rs": [{"targetUrl": "https://a.example/"}]})
         code, prompts = RIG.drive(roadtest(), env=dict(PREFER_PLANTED, VORL_PAGES=self.WIZARD))
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assertEqual(len(self.service.requests), 1)
         self.assertEqual([line for line in RIG.trace() if line.startswith("PLANTED")], [])
 
@@ -1184,7 +1245,7 @@ class Advertising(SetupTestCase):
 
     def test_cancelled_wizard_asks_nothing(self):
         self.reply(200, {"code": "0", "rs": [{"targetUrl": "https://a.example/"}]})
-        self.assertEqual(self.run_wizard("welcome=2"), [])
+        self.assertEqual(self.run_wizard(f"welcome={IDCANCEL}"), [])
         self.assertEqual(self.service.requests, [])
 
 
@@ -1250,6 +1311,12 @@ class PageTestCase(SetupTestCase):
         return [tuple(int(v) for v in fields[1].split(",")[:2]) for _, fields in PageTestCase.records("PLACE")]
 
     @staticmethod
+    def looks():
+        """The colours the "look" and "edge" steps saw, in order, each with
+        its control id."""
+        return [(id_, fields[0]) for id_, fields in PageTestCase.records("LOOK")]
+
+    @staticmethod
     def values(kind):
         """The first field after the control id of each KIND record, in order."""
         return [fields[0] for _, fields in PageTestCase.records(kind)]
@@ -1289,43 +1356,46 @@ class Wizard(PageTestCase):
     def test_install_road_through_every_page(self):
         RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
         steps = [
-            "wait 1018", "shot welcome",
-            "look 1037 3 -5", "look 1018 20 0",
-            "look 1023 -2 0", "look 1023 -1 0",            # the frame around the path
-            "place 1019",
-            "click 1018", "prompts 1",                     # not agreed yet
-            "click 1037", "look 1037 3 -5", "look 1018 20 0",
-            "text 1023 C:\\", "click 1018", "prompts 2",   # a drive root
-            "text 1023 C:\\bad|name", "click 1018", "prompts 3",  # invalid character
-            "text 1023 pellwick", "click 1018", "prompts 4",  # no drive
-            "text 1023 " + TARGET.replace("\\", "\\\\") + " .", "click 1017",  # tidied
-            "wait 3003", "shot welcome-options",
-            "look 3003 3 -5",
-            "click 3003",                                  # Extras ticked
-            "click 3001",                                  # fixed package: stays ticked
-            "look 3003 3 -5", "look 3001 3 -5",
-            "click 1018",
-            "wait 1013", "shot progress", "read 2102",
-            "wait 1014", "shot finish-install", "corner 1014 12", "place 1001",
-            "click 1015", "click 1001",
-            "wait 1049", "type 1049 user@example.com", "shot privacy",
-            "place 1053", "place 1054", "place 1057", "place 1055", "place 1050", "place 1051", "place 1042",
-            "place 1049", "place 1056", "place 1059", "style 1049",
-            "click 1051", "click 1",
-            "wait 2280", "shot finish", "corner 1001 12",
-            "click 1001",
+            "wait IDC_INSTALL", "shot welcome",
+            "look IDC_AGREE 3 -5", "look IDC_INSTALL 20 0",
+            "look IDC_PATH -2 0", "look IDC_PATH -1 0",            # the frame around the path
+            "place IDC_WELCOME_SPARE_CHECK",
+            "click IDC_INSTALL", "prompts 1",                     # not agreed yet
+            "click IDC_AGREE", "look IDC_AGREE 3 -5", "look IDC_INSTALL 20 0",
+            "text IDC_PATH C:\\", "click IDC_INSTALL", "prompts 2",   # a drive root
+            "text IDC_PATH C:\\bad|name", "click IDC_INSTALL", "prompts 3",  # invalid character
+            "text IDC_PATH pellwick", "click IDC_INSTALL", "prompts 4",  # no drive
+            "text IDC_PATH " + TARGET.replace("\\", "\\\\") + " .", "click IDC_OPTIONS",  # tidied
+            "wait IDC_PACKAGE_CHECK+2", "shot welcome-options",
+            "look IDC_PACKAGE_CHECK+2 3 -5",
+            "click IDC_PACKAGE_CHECK+2",                   # Extras ticked
+            "click IDC_PACKAGE_CHECK",                     # fixed package: stays ticked
+            "look IDC_PACKAGE_CHECK+2 3 -5", "look IDC_PACKAGE_CHECK 3 -5",
+            "click IDC_INSTALL",
+            "wait IDC_PROGRESS_BAR", "shot progress", "read IDC_STATUS",
+            "wait IDC_WORKSPACE_2D", "shot finish-install", "corner IDC_WORKSPACE_2D 12", "place IDC_NEXT",
+            "click IDC_WORKSPACE_CLASSIC", "click IDC_NEXT",
+            "wait IDC_EMAIL", "type IDC_EMAIL user@example.com", "shot privacy",
+            "place IDC_PRIVACY_HEADING", "place IDC_PRIVACY_INTRO", "place IDC_PRIVACY_POLICY_BUTTON",
+            "place IDC_PRIVACY_PROGRAMME", "place IDC_PROGRAMME_JOIN", "place IDC_PROGRAMME_OTHER",
+            "place IDC_PRIVACY_DECLINE", "place IDC_EMAIL", "place IDC_PRIVACY_EMAIL_LABEL", "place IDC_PRIVACY_LATER",
+            "style IDC_EMAIL",
+            "click IDC_PROGRAMME_OTHER", "click IDOK",
+            "wait IDC_FINISH_TITLE", "shot finish", "corner IDC_NEXT 12",
+            "click IDC_NEXT",
         ]
         code, prompts = self.walk(steps, answers=["ok", "cancel", "ok", "ok"])
-        self.assertEqual(code, 0)
+        self.assertEqual(code, EXIT_DONE)
         # What the owner-drawn boxes and the Install button show: the ticked
         # and unticked box, the fixed package's greyed tick, and the Install
         # face before and after the agreement.
-        looks = [tuple(line.split("\t")[1:]) for line in RIG.steps_log if line.startswith("LOOK")]
+        looks = self.looks()
         unticked, ticked, fixed = "255,255,255", "22,93,255", "170,170,170"
         outline, field = "197,197,197", "255,255,255"
-        self.assertEqual(looks, [("1037", unticked), ("1018", "166,186,238"), ("1023", outline), ("1023", field),
-                                 ("1037", ticked), ("1018", "22,93,255"),
-                                 ("3003", unticked), ("3003", ticked), ("3001", fixed)])
+        extras, fixed_package = IDC_PACKAGE_CHECK + 2, IDC_PACKAGE_CHECK
+        self.assertEqual(looks, [(IDC_AGREE, unticked), (IDC_INSTALL, "166,186,238"), (IDC_PATH, outline),
+                                 (IDC_PATH, field), (IDC_AGREE, ticked), (IDC_INSTALL, "22,93,255"),
+                                 (extras, unticked), (extras, ticked), (fixed_package, fixed)])
         self.assertEqual([(p.text, p.buttons, p.answer) for p in prompts], [
             ("You must agree to the License Agreement before installing.", "OK", "ok"),
             ("The software is not installed on the disk root directory, please input again.", "OK|Cancel", "cancel"),
@@ -1334,9 +1404,9 @@ class Wizard(PageTestCase):
             ("Path input error, please input again.", "OK", "ok"),
         ])
         # Neither look of the finish page draws a size grip on its picture.
-        self.assertEqual(self.logged("CORNER"), {1014: ["1"], 1001: ["1"]})
+        self.assertEqual(self.logged("CORNER"), {IDC_WORKSPACE_2D: ["1"], IDC_NEXT: ["1"]})
         self.assert_privacy_layout()
-        status = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("READ\t2102")]
+        status = [fields[0] for id_, fields in self.records("READ") if id_ == IDC_STATUS]
         self.assertIn(status[0], ["Overall progress...", "Insalling Vorlane and Help...",
                                   "Installing Vorlane Colllbaration System...",
                                   "Registering environment variables and writing registry information..."])
@@ -1366,33 +1436,36 @@ class Wizard(PageTestCase):
     def assert_privacy_layout(self):
         """The privacy dialog in the finish page's place: its heading centred,
         the other texts lined up under the heading's left edge, the policy link
-        right after the text of 1054, and white with a touch of yellow as its
-        see-through colour. (Its fonts are checked in the window tests: the
-        driver cannot read another program's fonts.)"""
+        right after the introduction's text, and white with a touch of yellow
+        as its see-through colour. (Its fonts are checked in the window tests:
+        the driver cannot read another program's fonts.)"""
         places = self.places()
-        finish_page = places[1001][1]
-        privacy_page = places[1053][1]
+        finish_page = places[IDC_NEXT][1]
+        privacy_page = places[IDC_PRIVACY_HEADING][1]
         self.assertEqual(privacy_page, finish_page)
         width = privacy_page[2] - privacy_page[0]
-        heading = places[1053][0]
+        heading = places[IDC_PRIVACY_HEADING][0]
         self.assertLessEqual(abs(heading[0] + heading[2] - width), 1, (heading, width))
-        for id_ in (1054, 1055, 1050, 1051, 1042, 1049, 1056, 1059):
+        for id_ in (IDC_PRIVACY_INTRO, IDC_PRIVACY_PROGRAMME, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER,
+                    IDC_PRIVACY_DECLINE, IDC_EMAIL, IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_LATER):
             self.assertEqual(places[id_][0][0], heading[0], id_)
-        self.assertEqual(places[1057][0][0], places[1054][0][2])
-        self.assertEqual(self.logged("STYLE")[1049][:2], ["255,255,250", "1"])
+        self.assertEqual(places[IDC_PRIVACY_POLICY_BUTTON][0][0], places[IDC_PRIVACY_INTRO][0][2])
+        self.assertEqual(self.logged("STYLE")[IDC_EMAIL][:2], ["255,255,250", "1"])
 
     def test_options_page_of_an_install(self):
         # The options page of an install, which no road of this program
         # opens, as the road-test program opens it.
         RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
-        code, prompts = RIG.drive(roadtest(), answers=["ok"], env={"VORL_PAGES": "welcome=1017;options=real"},
-                                  steps=["wait 1026", "shot options-install", "place 1037",
-                                         "place 1032", "place 1034", "place 1035", "place 3001", "place 3002",
-                                         "place 3003", "place 4001", "place 4002", "place 4003", "click 2"])
+        code, prompts = RIG.drive(roadtest(), answers=["ok"], env={"VORL_PAGES": f"welcome={IDC_OPTIONS};options=real"},
+                                  steps=["wait IDC_FOLDER_BUTTON", "shot options-install", "place IDC_AGREE",
+                                         "place IDC_HEADING", "place IDC_ROW_CHECK_RECT", "place IDC_ROW_LABEL_RECT",
+                                         "place IDC_PACKAGE_CHECK", "place IDC_PACKAGE_CHECK+1",
+                                         "place IDC_PACKAGE_CHECK+2", "place IDC_PACKAGE_LABEL",
+                                         "place IDC_PACKAGE_LABEL+1", "place IDC_PACKAGE_LABEL+2", "click IDCANCEL"])
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
-        self.assertEqual(code, 0)
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual(len(prompts), 1)
-        left, top, right, bottom = self.places()[1037][0]
+        left, top, right, bottom = self.places()[IDC_AGREE][0]
         self.assertEqual((right - left, bottom - top), (16, 16))
         assert_rows_below(self, self.places(), 3)
         self.assertCountEqual(self.keep_shots("options"), ["options-install", "prompt-1"])
@@ -1400,43 +1473,43 @@ class Wizard(PageTestCase):
     def test_page_takes_clicks_and_repaints_right_after_a_prompt(self):
         RIG.make_dist()
         # A spot of the page that the centred prompt covers.
-        spot = "look 1018 20 -60"
+        spot = "look IDC_INSTALL 20 -60"
         code, prompts = self.walk([
-            "wait 1018", spot,
-            "click 1018", "prompts 1",                     # not agreed: a prompt over the page
+            "wait IDC_INSTALL", spot,
+            "click IDC_INSTALL", "prompts 1",                     # not agreed: a prompt over the page
             spot, "shot after-prompt",
-            "mouse 1037", "look 1037 3 -5", "look 1018 20 0",
-            "click 2", "prompts 2",                        # exit? no
-            "click 1037", "look 1037 3 -5",                # a posted click
-            "click 2"], answers=["ok", "cancel", "ok"])
-        self.assertEqual(code, 0)
+            "mouse IDC_AGREE", "look IDC_AGREE 3 -5", "look IDC_INSTALL 20 0",
+            "click IDCANCEL", "prompts 2",                        # exit? no
+            "click IDC_AGREE", "look IDC_AGREE 3 -5",                # a posted click
+            "click IDCANCEL"], answers=["ok", "cancel", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
                      "executing this program. Are you sure to exit?")
         self.assertEqual([(p.text, p.answer) for p in prompts], [
             ("You must agree to the License Agreement before installing.", "ok"),
             (exit_text, "cancel"), (exit_text, "ok")])
-        looks = [tuple(line.split("\t")[1:]) for line in RIG.steps_log if line.startswith("LOOK")]
+        looks = self.looks()
         before = looks[0]
         # The prompt's face there is white; the page's is not.
-        self.assertNotEqual(before, ("1018", "255,255,255"))
+        self.assertNotEqual(before, (IDC_INSTALL, "255,255,255"))
         self.assertEqual(looks, [before, before,
-                                 ("1037", "22,93,255"), ("1018", "22,93,255"),
-                                 ("1037", "255,255,255")])
+                                 (IDC_AGREE, "22,93,255"), (IDC_INSTALL, "22,93,255"),
+                                 (IDC_AGREE, "255,255,255")])
         self.assertEqual(RIG.trace(), [])
         self.assertCountEqual(self.keep_shots("after-prompt"),
                               ["after-prompt", "prompt-1", "prompt-2", "prompt-3"])
 
     def test_exit_prompt_locks_the_page_until_it_closes(self):
         RIG.make_dist(ini=WIZARD_INI.format(target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
-        agreement = "look 1037 3 -5"
+        agreement = "look IDC_AGREE 3 -5"
         code, prompts = self.walk([
-            "wait 1018", agreement,
-            "click 2", "prompts 1",                        # exit? left open
-            "mouse 1037", "mouse 1017", agreement, "shown 3003", "shot under-prompt",
+            "wait IDC_INSTALL", agreement,
+            "click IDCANCEL", "prompts 1",                        # exit? left open
+            "mouse IDC_AGREE", "mouse IDC_OPTIONS", agreement, "shown IDC_PACKAGE_CHECK+2", "shot under-prompt",
             "answer cancel",
-            "mouse 1037", agreement, "mouse 1017", "shown 3003",
-            "click 2"], answers=["hold", "ok"])
-        self.assertEqual(code, 0)
+            "mouse IDC_AGREE", agreement, "mouse IDC_OPTIONS", "shown IDC_PACKAGE_CHECK+2",
+            "click IDCANCEL"], answers=["hold", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
         unticked, ticked = "255,255,255", "22,93,255"
         self.assertEqual(self.values("LOOK"), [unticked, unticked, ticked])
@@ -1446,12 +1519,12 @@ class Wizard(PageTestCase):
 
     def test_closing_the_window_behind_the_page_asks_and_keeps_it_when_refused(self):
         RIG.make_dist()
-        margin = "edge 1018 -5 60"                     # the background around the page
+        margin = "edge IDC_INSTALL -5 60"                     # the background around the page
         code, prompts = self.walk([
-            "wait 1018", margin,
-            "sysclose 1018", "prompts 1", margin,          # exit? no
-            "sysclose 1018"], answers=["cancel", "ok"])
-        self.assertEqual(code, 0)
+            "wait IDC_INSTALL", margin,
+            "sysclose IDC_INSTALL", "prompts 1", margin,          # exit? no
+            "sysclose IDC_INSTALL"], answers=["cancel", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
                      "executing this program. Are you sure to exit?")
         self.assertEqual([(p.text, p.answer) for p in prompts], [(exit_text, "cancel"), (exit_text, "ok")])
@@ -1462,8 +1535,9 @@ class Wizard(PageTestCase):
 
     def test_exit_asks_first_and_leaves_nothing(self):
         RIG.make_dist()
-        code, prompts = self.walk(["wait 1018", "click 2", "prompts 1", "wait 1018", "click 2"], answers=["cancel", "ok"])
-        self.assertEqual(code, 0)
+        code, prompts = self.walk(["wait IDC_INSTALL", "click IDCANCEL", "prompts 1", "wait IDC_INSTALL",
+                                   "click IDCANCEL"], answers=["cancel", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         exit_text = ("After exiting the installation program of Vorlane 2025, you will not be able to continue "
                      "executing this program. Are you sure to exit?")
         self.assertEqual([(p.text, p.buttons, p.answer) for p in prompts],
@@ -1475,13 +1549,14 @@ class Wizard(PageTestCase):
         RIG.make_dist()
         RIG.wine.host("C:\\apps 2025").mkdir(exist_ok=True)
         code, prompts = self.walk([
-            "wait 1018", "text 1023 C:\\apps 2025", "click 1024",
-            "wait 1", "shot browse", "click 1", "wait 1018", "read 1023",
-            "text 1023 C:\\elsewhere", "click 1024", "wait 1", "click 1", "wait 1018", "read 1023",
-            "click 2"], answers=["ok"])
-        self.assertEqual(code, 0)
+            "wait IDC_INSTALL", "text IDC_PATH C:\\apps 2025", "click IDC_BROWSE",
+            "wait IDOK", "shot browse", "click IDOK", "wait IDC_INSTALL", "read IDC_PATH",
+            "text IDC_PATH C:\\elsewhere", "click IDC_BROWSE", "wait IDOK", "click IDOK", "wait IDC_INSTALL",
+            "read IDC_PATH",
+            "click IDCANCEL"], answers=["ok"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual(len(prompts), 1)
-        paths = [line.split("\t")[2] for line in RIG.steps_log if line.startswith("READ\t1023")]
+        paths = [fields[0] for id_, fields in self.records("READ") if id_ == IDC_PATH]
         # A chosen folder that already names the product's release is kept as
         # it is (other folders get the product's name below them: unit
         # tests), and the browser opens again where the last choice was made.
@@ -1493,22 +1568,23 @@ class Wizard(PageTestCase):
         with SmallDrive() as drive:
             if drive is None:
                 self.skipTest("no tmpfs can be mounted here")
-            code, prompts = self.walk(["wait 1018", "click 1037", "text 1023 E:\\Vorlane 2025", "click 1018",
-                                       "prompts 1", "wait 1018", "click 2"], answers=["ok", "ok"])
-        self.assertEqual(code, 0)
+            code, prompts = self.walk(["wait IDC_INSTALL", "click IDC_AGREE", "text IDC_PATH E:\\Vorlane 2025",
+                                       "click IDC_INSTALL", "prompts 1", "wait IDC_INSTALL", "click IDCANCEL"],
+                                      answers=["ok", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([p.text for p in prompts][:1], ["There is not enough disk space."])
         self.assertEqual(RIG.trace(), [])
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
 
 
 def assert_rows_below(test, places, shown):
-    """The options page's package rows go down in equal steps from control
-    1032 to the row templates 1034 and 1035, which stand for row shown + 1."""
-    top = places[1032][0][1]
-    box, label = places[1034][0], places[1035][0]
+    """The options page's package rows go down in equal steps from the
+    heading to the row templates, which stand for row shown + 1."""
+    top = places[IDC_HEADING][0][1]
+    box, label = places[IDC_ROW_CHECK_RECT][0], places[IDC_ROW_LABEL_RECT][0]
     step = (label[1] - top) // (shown + 1)
     for n in range(1, shown + 1):
-        row_label, row_box = places[4000 + n][0], places[3000 + n][0]
+        row_label, row_box = places[IDC_PACKAGE_LABEL + n - 1][0], places[IDC_PACKAGE_CHECK + n - 1][0]
         test.assertEqual(row_label, (label[0], top + n * step, label[2], top + n * step + label[3] - label[1]), n)
         test.assertEqual(row_box[1] - row_label[1], box[1] - label[1], n)
         test.assertEqual((row_box[0], row_box[2], row_box[3] - row_box[1]), (box[0], box[2], box[3] - box[1]), n)
@@ -1519,18 +1595,19 @@ class Maintenance(PageTestCase):
 
     def install(self, ini=None):
         RIG.make_dist(ini=ini)
-        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
-        self.assertEqual((code, prompts), (0, []))
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": INSTALL_ROAD})
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         RIG.wine.host(TRACE).unlink()
 
     def test_repair_after_a_change_of_mind(self):
         self.install()
         code, prompts = self.walk([
-            "wait 3050", "shot maintenance",
-            "click 3001", "click 3002", "shot maintenance-picked", "click 2", "prompts 1",
-            "click 1",
-            "wait 1013", "wait 2280", "shot finish-repair", "click 1001"], answers=["cancel"])
-        self.assertEqual(code, 0)
+            "wait IDC_CHOICE_MODIFY_TITLE", "shot maintenance",
+            "click IDC_MODIFY", "click IDC_REPAIR", "shot maintenance-picked", "click IDCANCEL", "prompts 1",
+            "click IDOK",
+            "wait IDC_PROGRESS_BAR", "wait IDC_FINISH_TITLE", "shot finish-repair", "click IDC_NEXT"],
+            answers=["cancel"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([(p.text, p.buttons) for p in prompts], [(
             "After exiting the installation and maintenance program of Vorlane 2025, you will not be able to "
             "continue executing this program. Are you sure to exit?", "OK|Cancel")])
@@ -1545,13 +1622,14 @@ class Maintenance(PageTestCase):
         for name in ("VrIfcCore.dll", "keep.txt"):
             RIG.wine.host(TARGET + "\\" + name).write_text("x")
         code, prompts = self.walk([
-            "wait 3050", "click 3001", "click 1",
-            "wait 1000", "shot options", "click 2", "prompts 1",
-            "place 1032", "place 1034", "place 1035", "place 3001", "place 3002", "place 3003",
-            "place 4001", "place 4002", "place 4003",
-            "click 3001", "click 1001",
-            "wait 1013", "wait 2280", "click 1001"], answers=["cancel"])
-        self.assertEqual(code, 0)
+            "wait IDC_CHOICE_MODIFY_TITLE", "click IDC_MODIFY", "click IDOK",
+            "wait IDC_BACK", "shot options", "click IDCANCEL", "prompts 1",
+            "place IDC_HEADING", "place IDC_ROW_CHECK_RECT", "place IDC_ROW_LABEL_RECT",
+            "place IDC_PACKAGE_CHECK", "place IDC_PACKAGE_CHECK+1", "place IDC_PACKAGE_CHECK+2",
+            "place IDC_PACKAGE_LABEL", "place IDC_PACKAGE_LABEL+1", "place IDC_PACKAGE_LABEL+2",
+            "click IDC_PACKAGE_CHECK", "click IDC_NEXT",
+            "wait IDC_PROGRESS_BAR", "wait IDC_FINISH_TITLE", "click IDC_NEXT"], answers=["cancel"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([(p.text, p.buttons) for p in prompts], [(
             "After exiting the modification program of Vorlane 2025, you will not be able to continue executing "
             "this program. Are you sure to exit?", "OK|Cancel")])
@@ -1571,10 +1649,10 @@ class Maintenance(PageTestCase):
         for name, value in (("Platform", "x86"), ("InstallLocation", "C:\\")):
             RIG.wine.run("reg", "add", "HKLM\\" + UNINSTALL_KEY, "/v", name, "/d", value, "/f", "/reg:32", check=True)
         code, prompts = self.walk([
-            "wait 3050", "click 3001", "click 1",
-            "wait 1000", "click 1000", "prompts 1",
-            "wait 1000", "click 2"], answers=["ok", "ok"])
-        self.assertEqual(code, 0)
+            "wait IDC_CHOICE_MODIFY_TITLE", "click IDC_MODIFY", "click IDOK",
+            "wait IDC_BACK", "click IDC_BACK", "prompts 1",
+            "wait IDC_BACK", "click IDCANCEL"], answers=["ok", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([(p.text, p.buttons) for p in prompts], [
             ("The software is not installed on the disk root directory, please input again.", "OK"),
             ("After exiting the modification program of Vorlane 2025, you will not be able to continue executing "
@@ -1582,8 +1660,9 @@ class Maintenance(PageTestCase):
 
     def test_uninstall_asks_before_it_hands_over(self):
         self.install()
-        code, prompts = self.walk(["wait 3050", "click 3003", "click 1", "prompts 1", "click 1"], answers=["cancel", "ok"])
-        self.assertEqual(code, 0)
+        code, prompts = self.walk(["wait IDC_CHOICE_MODIFY_TITLE", "click IDC_REMOVE", "click IDOK", "prompts 1",
+                                   "click IDOK"], answers=["cancel", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         uninstall = ("You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, "
                      "please save the data properly. Are you sure to uninstall Vorlane?")
         self.assertEqual([(p.text, p.answer) for p in prompts], [(uninstall, "cancel"), (uninstall, "ok")])
@@ -1594,16 +1673,16 @@ class Maintenance(PageTestCase):
     def test_exit_prompt_locks_the_options_page_until_it_closes(self):
         self.install(ini=WIZARD_INI.replace("check=1\nshow=1", "check=1\nshow=1\nshowFlag=1", 1).format(
             target=TARGET, count=3, server="", depends="kernel32.dll;user32.dll"))
-        extras, drag = "look 3003 3 -5", "drag 1001 -300 40 60 40"
+        extras, drag = "look IDC_PACKAGE_CHECK+2 3 -5", "drag IDC_NEXT -300 40 60 40"
         code, prompts = self.walk([
-            "wait 3050", "click 3001", "click 1",
-            "wait 1000", extras, "place 1000",
-            "click 2", "prompts 1",                        # exit? left open
-            "mouse 3003 5 0", extras, drag, "place 1000", "shot options-under-prompt",
+            "wait IDC_CHOICE_MODIFY_TITLE", "click IDC_MODIFY", "click IDOK",
+            "wait IDC_BACK", extras, "place IDC_BACK",
+            "click IDCANCEL", "prompts 1",                        # exit? left open
+            "mouse IDC_PACKAGE_CHECK+2 5 0", extras, drag, "place IDC_BACK", "shot options-under-prompt",
             "answer cancel",
-            "mouse 3003 5 0", extras, drag, "place 1000",
-            "click 2"], answers=["hold", "ok"])
-        self.assertEqual(code, 0)
+            "mouse IDC_PACKAGE_CHECK+2 5 0", extras, drag, "place IDC_BACK",
+            "click IDCANCEL"], answers=["hold", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([p.answer for p in prompts], ["hold", "ok"])
         unticked, ticked = "255,255,255", "22,93,255"
         self.assertEqual(self.values("LOOK"), [unticked, unticked, ticked])
@@ -1617,16 +1696,16 @@ class Maintenance(PageTestCase):
         self.install()
         # A strip of Modify that the centred prompt leaves uncovered, and a
         # free spot of the page (left of Next, below the choices) to drag it by.
-        modify_strip, look_modify = "mouse 3001 300 -32", "look 3001 300 -32"
-        drag = "drag 1 -300 40 60 40"
+        modify_strip, look_modify = "mouse IDC_MODIFY 300 -32", "look IDC_MODIFY 300 -32"
+        drag = "drag IDOK -300 40 60 40"
         code, prompts = self.walk([
-            "wait 3050", "click 3003", "place 3050", look_modify,
-            "click 1", "prompts 1",                        # uninstall? left open
-            modify_strip, look_modify, drag, "place 3050", "shot under-prompt",
+            "wait IDC_CHOICE_MODIFY_TITLE", "click IDC_REMOVE", "place IDC_CHOICE_MODIFY_TITLE", look_modify,
+            "click IDOK", "prompts 1",                        # uninstall? left open
+            modify_strip, look_modify, drag, "place IDC_CHOICE_MODIFY_TITLE", "shot under-prompt",
             "answer cancel",
-            drag, "place 3050", modify_strip, look_modify,
-            "click 3003", "click 1"], answers=["hold", "ok"])
-        self.assertEqual(code, 0)
+            drag, "place IDC_CHOICE_MODIFY_TITLE", modify_strip, look_modify,
+            "click IDC_REMOVE", "click IDOK"], answers=["hold", "ok"])
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([(p.text, p.answer) for p in prompts],
                          [(UNINSTALL_QUESTION, "hold"), (UNINSTALL_QUESTION, "ok")])
         places = self.page_corners()
@@ -1667,18 +1746,19 @@ class SparePages(PageTestCase):
 
     def install(self):
         RIG.make_dist()
-        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1018;progress=run;finish=0"})
-        self.assertEqual((code, prompts), (0, []))
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": INSTALL_ROAD})
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         RIG.wine.host(TRACE).unlink()
 
     def test_welcome_maintenance_remove_then_cancel_in_the_prompt_uninstalls_nothing(self):
         self.install()
-        code, prompts = self.open_page(108, ["wait 1007", "shot welcome-maintenance", "click 1007", "click 1001"],
+        code, prompts = self.open_page(IDD_WELCOME_MAINT, ["wait IDC_MAINT_REMOVE", "shot welcome-maintenance",
+                                                           "click IDC_MAINT_REMOVE", "click IDC_NEXT"],
                                        answers=["cancel"])
-        self.assertEqual(code, 2)
+        self.assertEqual(code, IDCANCEL)
         self.assertEqual(prompts, [(UNINSTALL_QUESTION, "OK|Cancel", "cancel")])
         trace = RIG.trace()
-        self.assertIn("result=2", trace)
+        self.assertIn(f"result={IDCANCEL}", trace)
         self.assertFalse([line for line in trace if "VUninstall" in line or line.startswith('"')], trace)
         self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY)["InstallLocation"], TARGET)
         self.assertTrue(RIG.exists(TARGET + "\\install.log"))
@@ -1694,8 +1774,9 @@ class SparePages(PageTestCase):
         installed.write_text("\r\n".join(lines) + "\r\n", encoding="utf-8")
         RIG.probe("del", "HKLM", SETUP_KEY)
         # Choices made earlier on the road differ from the installed ones.
-        code, prompts = self.open_page(108, ["wait 1012", "click 1012", "click 1001"], arguments=" checks=1,0,0")
-        self.assertEqual((code, prompts), (1001, []))
+        code, prompts = self.open_page(IDD_WELCOME_MAINT, ["wait IDC_MAINT_REPAIR", "click IDC_MAINT_REPAIR",
+                                                           "click IDC_NEXT"], arguments=" checks=1,0,0")
+        self.assertEqual((code, prompts), (IDC_NEXT, []))
         trace = RIG.trace()
         self.assertTrue([line for line in trace if line.startswith("before ")
                          and line.endswith(" installed=1 classic=1 checks=1,0,0")], trace)
@@ -1704,19 +1785,19 @@ class SparePages(PageTestCase):
 
     def test_destination_path_refuses_bad_folders_and_takes_a_drive_root(self):
         RIG.make_dist()
-        code, prompts = self.open_page(104, [
-            "wait 1005", "shot destination-path",
-            "text 1005 setup", "click 1001", "prompts 1",                  # no drive, no folder part
-            "text 1005 C:folder", "click 1001", "prompts 2",               # a drive without its backslash
-            "text 1005 \\\\server\\share?x", "click 1001", "prompts 3",     # a network path with "?"
-            "text 1005 C:\\", "click 1001",                                # the root passes on this page
+        code, prompts = self.open_page(IDD_DEST_PATH, [
+            "wait IDC_DEST_PATH", "shot destination-path",
+            "text IDC_DEST_PATH setup", "click IDC_NEXT", "prompts 1",                  # no drive, no folder part
+            "text IDC_DEST_PATH C:folder", "click IDC_NEXT", "prompts 2",               # a drive without its backslash
+            "text IDC_DEST_PATH \\\\server\\share?x", "click IDC_NEXT", "prompts 3",     # a network path with "?"
+            "text IDC_DEST_PATH C:\\", "click IDC_NEXT",                                # the root passes on this page
         ], answers=["ok", "ok", "cancel"])
         path_error = "Path input error, please input again."
         invalid = ("Invalid characters in path name.\\nThe following characters are not valid in path names: "
                    '/ : * ? " < > |')
         self.assertEqual(prompts, [(path_error, "OK", "ok"), (path_error, "OK", "ok"),
                                    (invalid, "OK|Cancel", "cancel")])
-        self.assertEqual(code, 1001)
+        self.assertEqual(code, IDC_NEXT)
         self.assertIn("after target=C:\\", RIG.trace())
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], "C:\\")
         self.keep_shots("spare-path")
@@ -1730,13 +1811,14 @@ class SparePages(PageTestCase):
                              check=True)
         owner("Ada Quill", "Quill & Daughters")
         try:
-            code, prompts = self.open_page(106, ["wait 1009", "read 1009", "read 1010", "shot register-user",
-                                                 "click 1001"])
+            code, prompts = self.open_page(IDD_REGISTER_USER, ["wait IDC_REGISTERED_OWNER", "read IDC_REGISTERED_OWNER",
+                                                               "read IDC_REGISTERED_ORGANIZATION", "shot register-user",
+                                                               "click IDC_NEXT"])
         finally:
             owner("", "")
-        self.assertEqual((code, prompts), (1001, []))
-        self.assertIn("READ\t1009\tAda Quill", RIG.steps_log)
-        self.assertIn("READ\t1010\tQuill & Daughters", RIG.steps_log)
+        self.assertEqual((code, prompts), (IDC_NEXT, []))
+        self.assertIn(f"READ\t{IDC_REGISTERED_OWNER}\tAda Quill", RIG.steps_log)
+        self.assertIn(f"READ\t{IDC_REGISTERED_ORGANIZATION}\tQuill & Daughters", RIG.steps_log)
         self.assertIn("after owner=Ada Quill|Quill & Daughters", RIG.trace())
         self.keep_shots("spare-user")
 
@@ -1746,24 +1828,25 @@ class SparePages(PageTestCase):
         self.install()
         exit_text = ("After exiting the installation and maintenance program of Vorlane 2025, you will not be able "
                      "to continue executing this program. Are you sure to exit?")
-        for picks, choice in ((["click 3002"], 1), ([], 2)):
+        for picks, choice in ((["click IDC_REPAIR"], 1), ([], 2)):
             with self.subTest(choice=choice):
-                code, prompts = self.open_page(116, ["wait 3050", *picks, "click 2"], answers=["ok"])
-                self.assertEqual((code, prompts), (2, [(exit_text, "OK|Cancel", "ok")]))
+                steps = ["wait IDC_CHOICE_MODIFY_TITLE", *picks, "click IDCANCEL"]
+                code, prompts = self.open_page(IDD_MAINTENANCE, steps, answers=["ok"])
+                self.assertEqual((code, prompts), (IDCANCEL, [(exit_text, "OK|Cancel", "ok")]))
                 self.assertIn(f"choice={choice}", RIG.trace())
 
     def test_start_copy_and_completion_error_end_with_their_buttons(self):
         RIG.make_dist()
-        code, prompts = self.open_page(107, ["wait 1001", "shot start-copy", "click 1000"])
-        self.assertEqual((code, prompts), (1000, []))
+        code, prompts = self.open_page(IDD_START_COPY, ["wait IDC_NEXT", "shot start-copy", "click IDC_BACK"])
+        self.assertEqual((code, prompts), (IDC_BACK, []))
         self.keep_shots("spare-copy")
-        code, prompts = self.open_page(107, ["wait 1001", "click 1001"])
-        self.assertEqual((code, prompts), (1001, []))
-        code, prompts = self.open_page(109, ["wait 1001", "shot completion-error", "click 1001"])
-        self.assertEqual((code, prompts), (1001, []))
+        code, prompts = self.open_page(IDD_START_COPY, ["wait IDC_NEXT", "click IDC_NEXT"])
+        self.assertEqual((code, prompts), (IDC_NEXT, []))
+        code, prompts = self.open_page(IDD_COMPLETE_ERROR, ["wait IDC_NEXT", "shot completion-error", "click IDC_NEXT"])
+        self.assertEqual((code, prompts), (IDC_NEXT, []))
         self.keep_shots("spare-error")
-        code, prompts = self.open_page(109, ["wait 1001", "click 2"])
-        self.assertEqual((code, prompts), (2, []))
+        code, prompts = self.open_page(IDD_COMPLETE_ERROR, ["wait IDC_NEXT", "click IDCANCEL"])
+        self.assertEqual((code, prompts), (IDCANCEL, []))
 
 
 
@@ -1808,17 +1891,17 @@ class Browser(PageTestCase):
                                 .encode()))
         RIG.make_dist(server=service.base)
         code, prompts = self.walk([
-            "wait 1018", "click 1037", "click 1018",
-            "wait 1014", "click 1001",
-            "wait 1049", "click 1",
-            "wait 2280", "click 1001",
-            "wait 2101", "shot information-page",
-            "key 2101 enter",
-            "wait 2101",                # Enter leaves the page open
-            "key 2101 escape",
-            "gone 2101",
+            "wait IDC_INSTALL", "click IDC_AGREE", "click IDC_INSTALL",
+            "wait IDC_WORKSPACE_2D", "click IDC_NEXT",
+            "wait IDC_EMAIL", "click IDOK",
+            "wait IDC_FINISH_TITLE", "click IDC_NEXT",
+            "wait IDC_INFO_BROWSER", "shot information-page",
+            "key IDC_INFO_BROWSER enter",
+            "wait IDC_INFO_BROWSER",                # Enter leaves the page open
+            "key IDC_INFO_BROWSER escape",
+            "gone IDC_INFO_BROWSER",
         ])
-        self.assertEqual((code, prompts), (0, []))
+        self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assertEqual(len(service.requests), 1)
         self.assertTrue(pages.requests, "the browser asked for no page")
         for request in pages.requests:
@@ -1832,20 +1915,21 @@ class Browser(PageTestCase):
 
     def test_requirements_dialog_from_the_licence_page(self):
         RIG.make_dist()
-        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": "welcome=1038;license=real"},
-                                  steps=["wait 1020", "shot licence", "style 1020", "place 1043", "click 1020",
+        code, prompts = RIG.drive(roadtest(), env={"VORL_PAGES": f"welcome={IDC_LICENSE_LINK};license=real"},
+                                  steps=["wait IDC_SYSTEM_REQUIRE", "shot licence", "style IDC_SYSTEM_REQUIRE",
+                                         "place IDC_LICENSE_FRAME", "click IDC_SYSTEM_REQUIRE",
                                          f"wait {HTML_DIALOG_BROWSER}", "shot requirements",
                                          f"key {HTML_DIALOG_BROWSER} escape", f"gone {HTML_DIALOG_BROWSER}",
-                                         "wait 1020", "click 2", "gone 1020"])
+                                         "wait IDC_SYSTEM_REQUIRE", "click IDCANCEL", "gone IDC_SYSTEM_REQUIRE"])
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
-        self.assertEqual(code, 0)
+        self.assertEqual(code, EXIT_DONE)
         # Cancel ends the page at once; it asks nothing.
         self.assertEqual(prompts, [])
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
         # A plain dialog on top of the others, not a see-through page on the
-        # background window; control 1043 covers all of it.
-        self.assertEqual(self.logged("STYLE")[1020][1:], ["0", "topmost"])
-        frame, page = self.places()[1043]
+        # background window; the licence frame covers all of it.
+        self.assertEqual(self.logged("STYLE")[IDC_SYSTEM_REQUIRE][1:], ["0", "topmost"])
+        frame, page = self.places()[IDC_LICENSE_FRAME]
         self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
         self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
 
@@ -1855,15 +1939,17 @@ class Browser(PageTestCase):
         RIG.make_dist()
         RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
         RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
-        code, prompts = RIG.drive(roadtest(), answers=["hold"], env={"VORL_PAGES": "welcome=1038;license=real"},
-                                  steps=["wait 1020", "click 1003", "click 1001", "prompts 1",
-                                         "mouse 1000", "shot licence-under-prompt", "answer cancel",
-                                         "wait 1020", "click 2", "gone 1020"])
+        code, prompts = RIG.drive(roadtest(), answers=["hold"],
+                                  env={"VORL_PAGES": f"welcome={IDC_LICENSE_LINK};license=real"},
+                                  steps=["wait IDC_SYSTEM_REQUIRE", "click IDC_LICENSE_AGREE", "click IDC_NEXT",
+                                         "prompts 1",
+                                         "mouse IDC_BACK", "shot licence-under-prompt", "answer cancel",
+                                         "wait IDC_SYSTEM_REQUIRE", "click IDCANCEL", "gone IDC_SYSTEM_REQUIRE"])
         self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
-        self.assertEqual(code, 0)
+        self.assertEqual(code, EXIT_DONE)
         self.assertEqual([(p.text, p.answer) for p in prompts], [
             (TARGET + " is not empty. Are you sure you want to install to this position?", "hold")])
-        self.assertEqual(RIG.trace(), ["PAGE welcome 1038", "PAGE license real"])
+        self.assertEqual(RIG.trace(), [f"PAGE welcome {IDC_LICENSE_LINK}", "PAGE license real"])
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
         self.keep_shots("licence-locked")
 

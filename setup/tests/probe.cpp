@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kExitBadArguments = 2;
+
 void Print(const std::wstring& line)
 {
     std::wstring text = line + L"\n";
@@ -103,7 +105,7 @@ int wmain(int argc, wchar_t** argv)
                   std::to_wstring(MsiQueryProductStateW(argv[i + 1])));
             i += 2;
         } else {
-            return 2;
+            return kExitBadArguments;
         }
     }
     CoUninitialize();

@@ -4,8 +4,10 @@
 //
 //   VORL_PAGES=welcome=1018;progress=run;finish=0;maintenance=1:2;options=1001:uncheck=1;license=real;options=real
 //
-// Every page takes the next entry of its own name; a page without an entry
-// left cannot be created (-1). Each showing, each worker message and the
+// An entry is the number the page ends with, as the real page would: the id
+// of the button that ended it (1018 IDC_INSTALL, 1001 IDC_NEXT, 1 IDOK,
+// 2 IDCANCEL) or 0. Every page takes the next entry of its own name; a page
+// without an entry left cannot be created (-1). Each showing, each worker message and the
 // information page's address go to the trace file VORL_TRACE.
 #include "engine/engine.h"
 #include "ui/pages/page_host.h"
@@ -96,7 +98,8 @@ public:
     int Welcome() override
     {
         std::wstring result = Next(L"welcome");
-        if (result == L"1018") WriteSetupRegistry();  // the page records the choice before it ends
+        if (result == std::to_wstring(IDC_INSTALL))
+            WriteSetupRegistry();  // the page records the choice before it ends
         return Number(result);
     }
     int Options() override
@@ -112,7 +115,7 @@ public:
                 SetupState.packages[index].state = true;
             }
         }
-        if (Number(entry) == 1001) WriteSetupRegistry();
+        if (Number(entry) == IDC_NEXT) WriteSetupRegistry();
         return Number(entry);
     }
     int License() override

@@ -2,6 +2,7 @@
 // program under Wine and Xvfb. The bitmaps and templates are this program's
 // own resources (ui_bases_tests.rc).
 #include "engine/engine.h"
+#include "res/resource_ids.h"
 #include "ui/dialog_bases.h"
 #include "ui/prompt_box.h"
 #include "ui/skin.h"
@@ -350,7 +351,7 @@ void PostClick(HWND button)
 
 BOOL CALLBACK FindPromptBox(HWND hwnd, LPARAM param)
 {
-    if (!GetDlgItem(hwnd, 3016) || !IsWindowVisible(hwnd)) return TRUE;
+    if (!GetDlgItem(hwnd, IDC_PROMPT_TEXT) || !IsWindowVisible(hwnd)) return TRUE;
     *reinterpret_cast<HWND*>(param) = hwnd;
     return FALSE;
 }
