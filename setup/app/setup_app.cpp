@@ -38,8 +38,7 @@ bool CVorlInstallerApp::WaitForRunningProduct()
     enum { kCancel = 0, kForceClosed = 1, kRetry = 2, kNone = -2 };
     int choice = kNone;
     while (DWORD pid = FindRunningProcess(L"vorl.exe", nullptr)) {
-        if (choice != kForceClosed)
-            choice = ShowRetryPrompt(Text(IDS_PRODUCT_RUNNING, texts::kProductRunning));
+        if (choice != kForceClosed) choice = ShowRetryPrompt(Text(texts::kProductRunning));
         if (choice == kForceClosed) {
             if (TerminateProcessById(pid))
                 CloseHelperProcesses(false);
@@ -86,7 +85,7 @@ BOOL CVorlInstallerApp::InitInstance()
     m_pMainWnd = m_pMainBackground.get();
 
     if (!IsRunAsAdmin()) {
-        Refuse(PROMPT_OK_ONLY, Text(IDS_NOT_ADMINISTRATOR, texts::kNotAdministrator), EXIT_REFUSED);
+        Refuse(PROMPT_OK_ONLY, Text(texts::kNotAdministrator), EXIT_REFUSED);
         return FALSE;
     }
     DetectNativeX64();
@@ -96,14 +95,14 @@ BOOL CVorlInstallerApp::InitInstance()
         return FALSE;
     }
     if (!CheckNetFramework()) {
-        Refuse(PROMPT_OK_ONLY, Text(IDS_NET_FRAMEWORK_MISSING, texts::kNetFrameworkMissing), EXIT_REFUSED);
+        Refuse(PROMPT_OK_ONLY, Text(texts::kNetFrameworkMissing), EXIT_REFUSED);
         return FALSE;
     }
     DetectOfficeBitness();
 
-    m_hLock = CreateMutexW(nullptr, TRUE, Text(IDS_PRODUCT_KEY_NAME, texts::kProductKeyName).c_str());
+    m_hLock = CreateMutexW(nullptr, TRUE, Text(texts::kProductKeyName).c_str());
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        Refuse(PROMPT_CONFIRM, Text(IDS_SETUP_ALREADY_RUNNING, texts::kSetupAlreadyRunning), EXIT_REFUSED);
+        Refuse(PROMPT_CONFIRM, Text(texts::kSetupAlreadyRunning), EXIT_REFUSED);
         return FALSE;
     }
 
@@ -127,12 +126,10 @@ BOOL CVorlInstallerApp::InitInstance()
     if (SetupState.installed) {
         WriteSetupLog(L"start-up: the other flavour of the product is installed");
         m_nExitCode = EXIT_REFUSED;
-        if (ShowPrompt(
-                PROMPT_OK_CANCEL,
-                Format(L"%ls", Text(IDS_UNINSTALL_BEFORE_INSTALL, texts::kUninstallBeforeInstall).c_str())) ==
+        if (ShowPrompt(PROMPT_OK_CANCEL, Format(L"%ls", Text(texts::kUninstallBeforeInstall).c_str())) ==
                 IDOK &&
             !UninstallProduct())
-            ShowPrompt(PROMPT_OK_ONLY, Text(IDS_UNINSTALL_FAILED, texts::kUninstallFailed));
+            ShowPrompt(PROMPT_OK_ONLY, Text(texts::kUninstallFailed));
         FreePackages();
         ReleaseLock(m_hLock);
         return FALSE;
@@ -142,22 +139,20 @@ BOOL CVorlInstallerApp::InitInstance()
     CheckInstalled();
 
     if (SetupState.nativeX64 == 0 && SetupState.wow64 == 1) {
-        Refuse(PROMPT_OK_ONLY, Text(IDS_NO_64BIT_SYSTEM, texts::kNo64BitSystem), EXIT_REFUSED);
+        Refuse(PROMPT_OK_ONLY, Text(texts::kNo64BitSystem), EXIT_REFUSED);
         return FALSE;
     }
     std::wstring clash;
     if (SetupState.installed == 1 && SetupState.wow64 == 0 && SetupState.nativeX64 == 1 &&
         SetupState.installedIsX64 == 1)
-        clash = Text(IDS_OTHER_64BIT_INSTALLED, texts::kOther64BitInstalled) +
-                Text(IDS_UNINSTALL_CONFIRM, texts::kUninstallConfirm);
+        clash = Text(texts::kOther64BitInstalled) + Text(texts::kUninstallConfirm);
     else if (SetupState.installed == 1 && SetupState.wow64 != 0 && SetupState.installedIsX64 == 0)
-        clash = Text(IDS_OTHER_32BIT_INSTALLED, texts::kOther32BitInstalled) +
-                Text(IDS_UNINSTALL_CONFIRM, texts::kUninstallConfirm);
+        clash = Text(texts::kOther32BitInstalled) + Text(texts::kUninstallConfirm);
     if (!clash.empty()) {
         WriteSetupLog(L"start-up refused: a copy of the other platform is installed");
         m_nExitCode = EXIT_REFUSED;
         if (ShowPrompt(PROMPT_OK_CANCEL, clash) == IDOK && !UninstallProduct())
-            ShowPrompt(PROMPT_OK_ONLY, Text(IDS_UNINSTALL_FAILED, texts::kUninstallFailed));
+            ShowPrompt(PROMPT_OK_ONLY, Text(texts::kUninstallFailed));
         FreePackages();
         ReleaseLock(m_hLock);
         return FALSE;
@@ -267,11 +262,10 @@ void CVorlInstallerApp::RunMaintenance()
     std::wstring dir = ModuleFolder();
     if (!DirectoryExists(dir + L"\\Msi") && FileExists(dir + L"\\install.log")) {
         SetupState.mode = MODE_UNINSTALL;
-        if (ShowPrompt(PROMPT_OK_CANCEL, Text(IDS_UNINSTALL_CONFIRM, texts::kUninstallConfirm)) != IDOK)
-            return;
+        if (ShowPrompt(PROMPT_OK_CANCEL, Text(texts::kUninstallConfirm)) != IDOK) return;
         if (!UninstallProduct()) {
             m_nExitCode = EXIT_STEP_FAILED;
-            ShowPrompt(PROMPT_OK_ONLY, Text(IDS_UNINSTALL_FAILED, texts::kUninstallFailed));
+            ShowPrompt(PROMPT_OK_ONLY, Text(texts::kUninstallFailed));
         }
         return;
     }
@@ -283,7 +277,7 @@ void CVorlInstallerApp::RunMaintenance()
         if (choice == 2) {
             if (!UninstallProduct()) {
                 m_nExitCode = EXIT_STEP_FAILED;
-                ShowPrompt(PROMPT_OK_ONLY, Text(IDS_UNINSTALL_FAILED, texts::kUninstallFailed));
+                ShowPrompt(PROMPT_OK_ONLY, Text(texts::kUninstallFailed));
             }
             return;
         }

@@ -12,21 +12,26 @@
 
 namespace classlib {
 
-// A GDI object (bitmap, font, brush, pen, region) this code owns: deleted
-// with DeleteObject at the end of the scope unless Release() handed it on.
+// A GDI object (bitmap, font, brush, pen, region, palette) this code owns:
+// deleted with DeleteObject at the end of the scope, or when Reset() gives
+// it a successor, unless Release() handed it on.
 template <class Handle>
 class CGdiHandle {
 public:
-    explicit CGdiHandle(Handle handle = nullptr) : m_handle(handle) {}
-    ~CGdiHandle()
-    {
-        if (m_handle) DeleteObject(m_handle);
-    }
+    CGdiHandle() = default;
+    explicit CGdiHandle(Handle handle) : m_handle(handle) {}
+    ~CGdiHandle() { Reset(); }
     CGdiHandle(const CGdiHandle&) = delete;
     CGdiHandle& operator=(const CGdiHandle&) = delete;
 
     operator Handle() const { return m_handle; }
     Handle Get() const { return m_handle; }
+    // Deletes the object held so far and holds handle instead.
+    void Reset(Handle handle = nullptr)
+    {
+        if (m_handle) DeleteObject(m_handle);
+        m_handle = handle;
+    }
     // Gives up ownership: the caller deletes the object.
     Handle Release()
     {
@@ -36,13 +41,14 @@ public:
     }
 
 private:
-    Handle m_handle;
+    Handle m_handle = nullptr;
 };
 
 using CBitmapHandle = CGdiHandle<HBITMAP>;
 using CFontHandle = CGdiHandle<HFONT>;
 using CBrushHandle = CGdiHandle<HBRUSH>;
 using CPenHandle = CGdiHandle<HPEN>;
+using CPaletteHandle = CGdiHandle<HPALETTE>;
 
 // A memory DC compatible with another DC (the screen's for nullptr),
 // deleted at the end of the scope.
@@ -63,10 +69,11 @@ private:
 };
 
 // An object selected into a DC; the DC gets its previous object back at the
-// end of the scope.
+// end of the scope. A null object (a window without a font of its own, say)
+// selects nothing, and the DC keeps what it has.
 class CSelectObject {
 public:
-    CSelectObject(HDC dc, HGDIOBJ object) : m_hDC(dc), m_hOld(SelectObject(dc, object)) {}
+    CSelectObject(HDC dc, HGDIOBJ object) : m_hDC(dc), m_hOld(object ? SelectObject(dc, object) : nullptr) {}
     ~CSelectObject()
     {
         if (m_hOld && m_hOld != HGDI_ERROR) SelectObject(m_hDC, m_hOld);
@@ -79,21 +86,43 @@ private:
     HGDIOBJ m_hOld;
 };
 
-// The screen's DC, released at the end of the scope.
-class CScreenDC {
+// A DC borrowed from a window, given back with ReleaseDC at the end of the
+// scope; made by the three kinds below.
+class CWindowDCBase {
 public:
-    CScreenDC() : m_hDC(GetDC(nullptr)) {}
-    ~CScreenDC()
+    ~CWindowDCBase()
     {
-        if (m_hDC) ReleaseDC(nullptr, m_hDC);
+        if (m_hDC) ReleaseDC(m_hWnd, m_hDC);
     }
-    CScreenDC(const CScreenDC&) = delete;
-    CScreenDC& operator=(const CScreenDC&) = delete;
+    CWindowDCBase(const CWindowDCBase&) = delete;
+    CWindowDCBase& operator=(const CWindowDCBase&) = delete;
 
     operator HDC() const { return m_hDC; }
 
+protected:
+    CWindowDCBase(HWND window, HDC dc) : m_hWnd(window), m_hDC(dc) {}
+
 private:
+    HWND m_hWnd;
     HDC m_hDC;
+};
+
+// The client area's DC of a window.
+class CClientDC : public CWindowDCBase {
+public:
+    explicit CClientDC(HWND window) : CWindowDCBase(window, GetDC(window)) {}
+};
+
+// The DC of a whole window, frame included.
+class CWindowDC : public CWindowDCBase {
+public:
+    explicit CWindowDC(HWND window) : CWindowDCBase(window, GetWindowDC(window)) {}
+};
+
+// The screen's DC.
+class CScreenDC : public CWindowDCBase {
+public:
+    CScreenDC() : CWindowDCBase(nullptr, GetDC(nullptr)) {}
 };
 
 }  // namespace classlib

@@ -82,7 +82,7 @@ std::wstring ReadWindowsVersionValue(const wchar_t* name)
 bool CheckWindowsVersion()
 {
     auto refuse = [](int kind) {
-        ShowPrompt(kind, Text(IDS_WINDOWS_TOO_OLD, texts::kWindowsTooOld));
+        ShowPrompt(kind, Text(texts::kWindowsTooOld));
         return false;
     };
     double v = _wtof(ReadWindowsVersionValue(L"CurrentVersion").c_str());

@@ -7,11 +7,11 @@ int CheckDiskSpace(const std::wstring& folder, HWND page)
 {
     ULARGE_INTEGER available{}, total{}, free{};
     if (!GetDiskFreeSpaceExW(folder.c_str(), &available, &total, &free)) {
-        PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_DISK_SPACE_UNKNOWN, texts::kDiskSpaceUnknown), page);
+        PromptFromWorker(PROMPT_OK_ONLY, Text(texts::kDiskSpaceUnknown), page);
         return 0;
     }
     if (available.QuadPart >= 524288000ULL) return 1;
-    PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_DISK_SPACE_LOW, texts::kDiskSpaceLow), page);
+    PromptFromWorker(PROMPT_OK_ONLY, Text(texts::kDiskSpaceLow), page);
     return 2;
 }
 
@@ -185,9 +185,8 @@ bool TakeTargetDirArgument(const CommandLineMap& commandLine)
     std::wstring folder = StripQuotesAndBackslashes(it->second);
     if (int complaint = CheckTargetPath(folder)) {
         SetStepFailure(L"TARGETDIR " + folder + L" is not a folder the product can be installed in");
-        ShowPrompt(PROMPT_OK_ONLY, complaint == IDS_PATH_INVALID_CHARS
-                                       ? Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars)
-                                       : Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
+        ShowPrompt(PROMPT_OK_ONLY, complaint == IDS_PATH_INVALID_CHARS ? Text(texts::kPathInvalidChars)
+                                                                       : Text(texts::kPathInputError));
         return false;
     }
     SetupState.targetDir = folder;

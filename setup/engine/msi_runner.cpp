@@ -58,9 +58,7 @@ int RunMsi(const std::wstring& path, const wchar_t* properties, HWND page, bool 
                  : failure == MsiFailure::InstallError
                      ? ContainsAny(lower, {L"gantry_chs.msi", L"gantry_eng.msi", L"msxml6.msi"})
                      : ContainsAny(lower, {L"gantry_chs.msi", L"gantry_eng.msi"});
-    if (!quiet)
-        PromptFromWorker(PROMPT_OK_ONLY, lower + Text(IDS_MSI_INSTALL_FAILED, texts::kMsiInstallFailed),
-                         page);
+    if (!quiet) PromptFromWorker(PROMPT_OK_ONLY, lower + Text(texts::kMsiInstallFailed), page);
     return 0;
 }
 
@@ -95,8 +93,8 @@ int WINAPI MsiExternalUiHandler(LPVOID, UINT messageType, LPCWSTR message)
         case 1: {  // error
             MessageBeep(style & 0xF0);
             std::wstring text = message;
-            if (EqualsNoCase(text, texts::kNetFrameworkMissing))
-                text = Text(IDS_NET_FRAMEWORK_MISSING, texts::kNetFrameworkMissing);
+            if (EqualsNoCase(text, texts::kNetFrameworkMissing.defaultText))
+                text = Text(texts::kNetFrameworkMissing);
             return PromptFromWorker(PROMPT_OK_ONLY, text, SetupState.progressPageWnd);
         }
         case 3:

@@ -20,21 +20,19 @@ int RunAndWait(const std::wstring& program, const std::wstring& arguments)
 
 void ShowInstallFailed(const std::wstring& file, HWND page)
 {
-    PromptFromWorker(
-        PROMPT_OK_ONLY,
-        Format(L"%ls %ls", file.c_str(), Text(IDS_INSTALL_FAILED, texts::kInstallFailed).c_str()), page);
+    PromptFromWorker(PROMPT_OK_ONLY, Format(L"%ls %ls", file.c_str(), Text(texts::kInstallFailed).c_str()),
+                     page);
 }
 
 void ShowRegisterFailed(const std::wstring& file, HWND page)
 {
-    PromptFromWorker(
-        PROMPT_CONFIRM,
-        Format(L"%ls,%ls", file.c_str(), Text(IDS_REGISTER_FAILED, texts::kRegisterFailed).c_str()), page);
+    PromptFromWorker(PROMPT_CONFIRM, Format(L"%ls,%ls", file.c_str(), Text(texts::kRegisterFailed).c_str()),
+                     page);
 }
 
 void ShowSystemFilesMissing(const std::wstring& file)
 {
-    std::wstring format = Text(IDS_SYSTEM_FILES_MISSING, texts::kSystemFilesMissing);
+    std::wstring format = Text(texts::kSystemFilesMissing);
     // The text comes from the resource library: use it as a format only when
     // it holds exactly the one %s it is made for.
     std::wstring text = ReplaceAll(format, L"%s", file);

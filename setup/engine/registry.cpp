@@ -22,7 +22,7 @@ bool OpenOrCreate(HKEY root, const std::wstring& path, HKEY& key)
 
 std::wstring ProductKeyWord()
 {
-    std::wstring word = Trim(Text(IDS_PRODUCT_NAME, texts::kProductName));
+    std::wstring word = Trim(Text(texts::kProductName));
     return word.empty() ? std::wstring(L"Vorlane") : word;
 }
 
@@ -33,8 +33,7 @@ void WriteSetupRegistry()
                         SetupState.productId + L"_Setup\\";
     HKEY key;
     if (!OpenOrCreate(HKEY_LOCAL_MACHINE, path, key)) {
-        PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_REGISTRY_CREATE_FAILED, texts::kRegistryCreateFailed),
-                         nullptr);
+        PromptFromWorker(PROMPT_OK_ONLY, Text(texts::kRegistryCreateFailed), nullptr);
         return;
     }
     SetString(key, L"path", SetupState.targetDir);
@@ -102,8 +101,7 @@ void ReadRegisteredOwner()
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
                       &key) != ERROR_SUCCESS) {
-        PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_REGISTRY_QUERY_FAILED, texts::kRegistryQueryFailed),
-                         nullptr);
+        PromptFromWorker(PROMPT_OK_ONLY, Text(texts::kRegistryQueryFailed), nullptr);
         return;
     }
     auto read = [&](const wchar_t* name) {
@@ -130,8 +128,7 @@ int WriteProductRegistry()
                           {HKEY_CURRENT_USER, SetupState.wow64 == 1 ? L"x64" : L"x86"}};
     auto open = [](HKEY root, const std::wstring& path, HKEY& key) {
         if (OpenOrCreate(root, path, key)) return true;
-        PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_REGISTRY_CREATE_FAILED, texts::kRegistryCreateFailed),
-                         nullptr);
+        PromptFromWorker(PROMPT_OK_ONLY, Text(texts::kRegistryCreateFailed), nullptr);
         return false;
     };
     for (const Root& r : roots) {

@@ -22,7 +22,7 @@ int RunProgram(const std::wstring& path, const std::wstring& arguments, bool hid
 
 std::wstring FileMissingText(const std::wstring& path)
 {
-    return ReplaceAll(Text(IDS_FILE_MISSING, texts::kFileMissing), L"%s", path);
+    return ReplaceAll(Text(texts::kFileMissing), L"%s", path);
 }
 
 bool CheckReadableFile(const std::wstring& path)

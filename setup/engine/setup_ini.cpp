@@ -144,7 +144,7 @@ IniStatus ReadSetupIniChecked()
     }
 
     IniReader ini(path);
-    std::wstring name = Trim(Text(IDS_PRODUCT_TITLE, texts::kProductTitleJoined));
+    std::wstring name = Trim(Text(texts::kProductTitleJoined));
     SetupState.productName = name.empty() ? L"Vorlane 2025" : name;
 
     std::wstring company = Trim(ini.Text(L"SETUP", L"COMPANYNAME", L""));

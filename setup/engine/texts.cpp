@@ -32,9 +32,9 @@ const std::wstring& CResString::GetText()
     return m_text;
 }
 
-std::wstring Text(int id, const wchar_t* defaultText)
+std::wstring Text(const TextEntry& entry)
 {
-    CResString text(id, defaultText);
+    CResString text(entry.id, entry.defaultText);
     return text.GetText();
 }
 

@@ -105,12 +105,11 @@ void RegisterUninstallEntry(HWND page)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-        PromptFromWorker(PROMPT_OK_ONLY, Text(IDS_REGISTRY_CREATE_FAILED, texts::kRegistryCreateFailed),
-                         page);
+        PromptFromWorker(PROMPT_OK_ONLY, Text(texts::kRegistryCreateFailed), page);
         return;
     }
     const std::wstring& dir = SetupState.targetDir;
-    std::wstring suffix = Text(IDS_UNINSTALL_NAME_SUFFIX, texts::kUninstallNameSuffix);
+    std::wstring suffix = Text(texts::kUninstallNameSuffix);
     std::wstring displayName = SetupState.productName;
     if (!suffix.empty()) displayName += L" - " + suffix + (SetupState.beta == 1 ? L" beta" : L"");
     struct Value {
@@ -130,8 +129,8 @@ void RegisterUninstallEntry(HWND page)
         // value's end, and quotes inside would cut it to nothing.
         {L"UninstallString", L"\"" + uninstaller + L"\"", uninstaller},
         {L"Platform", SetupState.wow64 != 0 ? L"x64" : L"x86", {}},
-        {L"Publisher", Text(IDS_COMPANY_NAME, texts::kCompanyName), {}},
-        {L"HelpLink", Text(IDS_COMPANY_URL, texts::kCompanyUrl), {}},
+        {L"Publisher", Text(texts::kCompanyName), {}},
+        {L"HelpLink", Text(texts::kCompanyUrl), {}},
     };
     for (const Value& v : values)
         RegSetValueExW(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.value.c_str()),
@@ -146,11 +145,10 @@ void RegisterUninstallEntry(HWND page)
     std::wstring desktopName = SetupState.productName + (SetupState.beta == 1 ? L" beta" : L"");
     CreateShortcutIn(desktopName, dir + L"\\vorl.exe", 0);
     CreateShortcutIn(SetupState.productName, dir + L"\\vorl.exe", 2);
-    CreateShortcutIn(Text(IDS_UNINSTALL_SHORTCUT, texts::kUninstallShortcut), dir + L"\\setup.exe", 2);
-    CreateShortcutIn(Text(IDS_OLE_CONVERTER_NAME, texts::kOleConverterName), dir + L"\\Dallow.exe", 2);
-    CreateShortcutIn(Text(IDS_PALETTE_IMPORT_TOOL_NAME, texts::kPaletteImportToolName),
-                     dir + L"\\Ferrand.exe", 2);
-    CreateShortcutIn(Text(IDS_SIGNATURE_TOOL_NAME, texts::kSignatureToolName), dir + L"\\Mossel.exe", 2);
+    CreateShortcutIn(Text(texts::kUninstallShortcut), dir + L"\\setup.exe", 2);
+    CreateShortcutIn(Text(texts::kOleConverterName), dir + L"\\Dallow.exe", 2);
+    CreateShortcutIn(Text(texts::kPaletteImportToolName), dir + L"\\Ferrand.exe", 2);
+    CreateShortcutIn(Text(texts::kSignatureToolName), dir + L"\\Mossel.exe", 2);
     std::wstring migrateArgs =
         Format(L"/company '%ls' /product '%ls' /language '%ls' /version '%ls'",
                SetupState.companyName.c_str(), SetupState.productId.c_str(),

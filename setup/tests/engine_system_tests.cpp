@@ -758,8 +758,7 @@ TEST(Registry, ProductKeysPerVersionAndLanguageUnderBothRoots)
     SetUnattended(true);
     EXPECT_EQ(WriteProductRegistry(), 0);
     SetUnattended(false);
-    EXPECT_THAT(ReadBytes(SetupLogPath()),
-                testing::HasSubstr(ToUtf8(Text(IDS_REGISTRY_CREATE_FAILED, texts::kRegistryCreateFailed))));
+    EXPECT_THAT(ReadBytes(SetupLogPath()), testing::HasSubstr(ToUtf8(Text(texts::kRegistryCreateFailed))));
     HKEY probe;
     EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\" + overlong).c_str(), 0, KEY_READ, &probe),
               ERROR_SUCCESS);

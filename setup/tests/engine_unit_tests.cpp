@@ -316,10 +316,10 @@ TEST(NetFramework, GreatestVersionMapsOntoTheTable)
 
 TEST(Texts, LibraryTextOrTheDefault)
 {
-    EXPECT_EQ(Text(IDS_UNINSTALL_FAILED, texts::kUninstallFailed), L"Failed to uninstall!");
-    EXPECT_EQ(Text(IDS_UNINSTALL_NAME_SUFFIX, texts::kUninstallNameSuffix), L"");
+    EXPECT_EQ(Text(texts::kUninstallFailed), L"Failed to uninstall!");
+    EXPECT_EQ(Text(texts::kUninstallNameSuffix), L"");
     constexpr int kIdNotInTheLibrary = 4242;
-    EXPECT_EQ(Text(kIdNotInTheLibrary, nullptr), L"");
+    EXPECT_EQ(Text({kIdNotInTheLibrary, nullptr}), L"");
 }
 
 // ---- files ----
@@ -432,13 +432,13 @@ TEST(WizardProgress, BarNeverFallsBackToEmptyBeforeTheRunIsDone)
 
 TEST(WizardProgress, StatusLineFollowsTheWorkerPhase)
 {
-    EXPECT_EQ(StatusTextId(0), IDS_STATUS_OVERALL);
-    EXPECT_EQ(StatusTextId(1), IDS_STATUS_INSTALLING_PRODUCT);
-    EXPECT_EQ(StatusTextId(2), IDS_STATUS_INSTALLING_PRODUCT);
-    EXPECT_EQ(StatusTextId(3), IDS_STATUS_INSTALLING_COLLABORATION);
-    EXPECT_EQ(StatusTextId(4), IDS_STATUS_REGISTERING);
-    EXPECT_EQ(StatusTextId(5), IDS_STATUS_UNINSTALLING);
-    EXPECT_EQ(StatusTextId(9), IDS_STATUS_OVERALL);
+    EXPECT_EQ(StatusText(0).id, IDS_STATUS_OVERALL);
+    EXPECT_EQ(StatusText(1).id, IDS_STATUS_INSTALLING_PRODUCT);
+    EXPECT_EQ(StatusText(2).id, IDS_STATUS_INSTALLING_PRODUCT);
+    EXPECT_EQ(StatusText(3).id, IDS_STATUS_INSTALLING_COLLABORATION);
+    EXPECT_EQ(StatusText(4).id, IDS_STATUS_REGISTERING);
+    EXPECT_EQ(StatusText(5).id, IDS_STATUS_UNINSTALLING);
+    EXPECT_EQ(StatusText(9).id, IDS_STATUS_OVERALL);
 }
 
 TEST(WizardProgress, SlidesGoRoundWithTheFirstTextsSecondDefault)

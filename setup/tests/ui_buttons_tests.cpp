@@ -349,7 +349,9 @@ TEST_F(ButtonTest, ShadeButtonClickedByTheUserFlipsThroughTheRealButton)
     m_parent.watched = nullptr;
 }
 
-// Test icons: 131 green, 132 navy, 240 olive, 230 purple, 150 teal.
+// Test icons, under the check box's own ids: IDI_CHECK_ON green,
+// IDI_UNCHECK_ON navy, IDI_CHECK_OFF olive, IDI_UNCHECK_OFF purple; and 150
+// teal.
 TEST_F(ButtonTest, ShadeButtonIconAndTextByLook)
 {
     struct Case {
@@ -566,4 +568,22 @@ TEST(GdiGuards, ScopeEndRestoresTheSelectionThenDeletesWhatItOwns)
     }
     EXPECT_EQ(GetObjectType(memoryDC), 0u);
     DeleteObject(released);
+}
+
+// A member that owns a font or bitmap is given a new one again and again
+// (a page re-initialised, a picture loaded twice): each Reset deletes the
+// one held so far, and only the last lives until the scope ends.
+TEST(GdiGuards, ResetDeletesThePreviousObjectAndHoldsTheNew)
+{
+    HBRUSH first = nullptr, second = nullptr;
+    {
+        classlib::CBrushHandle brush(CreateSolidBrush(kRed));
+        first = brush;
+        second = CreateSolidBrush(kGreen);
+        brush.Reset(second);
+        EXPECT_EQ(GetObjectType(first), 0u);
+        EXPECT_EQ(brush.Get(), second);
+        EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_BRUSH));
+    }
+    EXPECT_EQ(GetObjectType(second), 0u);
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-const wchar_t kThankYouDefault[] = L"Thank you for using %s";
 // Members of the browser's dispatch interface.
 constexpr DISPID kDispNavigate = 104, kDispSilent = 551;
 constexpr int kInfoPageWidth = 695, kInfoPageHeight = 620;
@@ -131,8 +130,7 @@ BOOL CInfoImportDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    std::wstring title = ReplaceAll(Text(IDS_THANK_YOU, kThankYouDefault), L"%s",
-                                    Text(IDS_PRODUCT_KEY_NAME, texts::kProductKeyName));
+    std::wstring title = ReplaceAll(Text(texts::kThankYou), L"%s", Text(texts::kProductKeyName));
     SetWindowTextW(m_hWnd, title.c_str());
     SetWindowPos(m_hWnd, nullptr, 0, 0, kInfoPageWidth, kInfoPageHeight, SWP_NOMOVE | SWP_NOZORDER);
 

@@ -149,11 +149,13 @@ void CBitmapDialog::DefaultErase(HDC dc)
 
 bool CBitmapDialog::RealizeBitmapPalette(bool background)
 {
-    HDC dc = GetDC(m_hWnd);
-    HPALETTE previous = SelectPalette(dc, *m_bitmap.GetPalette(), background ? TRUE : FALSE);
-    UINT mapped = RealizePalette(dc);
-    SelectPalette(dc, previous, TRUE);
-    ReleaseDC(m_hWnd, dc);
+    UINT mapped;
+    {
+        classlib::CClientDC dc(m_hWnd);
+        HPALETTE previous = SelectPalette(dc, *m_bitmap.GetPalette(), background ? TRUE : FALSE);
+        mapped = RealizePalette(dc);
+        SelectPalette(dc, previous, TRUE);
+    }
     if (mapped != GDI_ERROR && mapped > 0) {
         InvalidateRect(m_hWnd, nullptr, TRUE);
         return true;
@@ -197,11 +199,6 @@ INT_PTR CBitmapDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
 
 // ---- CArcBitmapDialog ----
 
-CArcBitmapDialog::~CArcBitmapDialog()
-{
-    if (m_bOwnBrush) DeleteObject(m_brush);
-}
-
 void CArcBitmapDialog::AttachToBackground(CVrPngBkDlg* background)
 {
     m_pBackground = background;
@@ -213,9 +210,8 @@ void CArcBitmapDialog::AttachToBackground(CVrPngBkDlg* background)
 BOOL CArcBitmapDialog::OnInitDialog()
 {
     StripCaptionAndCentre(m_hWnd);
-    if (m_bOwnBrush) DeleteObject(m_brush);
-    m_brush = CreateSolidBrush(m_crKey);
-    m_bOwnBrush = true;
+    m_keyBrush.Reset(CreateSolidBrush(m_crKey));
+    m_brush = m_keyBrush;
     SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
     if (HMODULE user = LoadLibraryW(L"User32.DLL")) {
         if (auto set = reinterpret_cast<SetLayeredFn>(
@@ -387,9 +383,7 @@ void CXResizingDialog::PaintGripper()
     m_rcGripper = client;
     m_rcGripper.left = client.right - GetSystemMetrics(SM_CXHSCROLL);
     m_rcGripper.top = client.bottom - GetSystemMetrics(SM_CYVSCROLL);
-    HDC dc = GetDC(m_hWnd);
-    DrawFrameControl(dc, &m_rcGripper, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-    ReleaseDC(m_hWnd, dc);
+    DrawFrameControl(classlib::CClientDC(m_hWnd), &m_rcGripper, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
 }
 
 INT_PTR CXResizingDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
@@ -433,16 +427,10 @@ INT_PTR CXResizingDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
 
 // ---- CVrDialog family ----
 
-CVrDialog::~CVrDialog()
-{
-    if (m_brush) DeleteObject(m_brush);
-}
-
 BOOL CVrDialog::OnInitDialog()
 {
     StripCaptionAndCentre(m_hWnd);
-    if (m_brush) DeleteObject(m_brush);
-    m_brush = CreateSolidBrush(RGB(255, 255, 255));
+    m_brush.Reset(CreateSolidBrush(RGB(255, 255, 255)));
     return TRUE;
 }
 
@@ -476,30 +464,20 @@ BOOL CVrDialogEx::PreTranslateMessage(MSG* msg)
     return CVrDialog::PreTranslateMessage(msg);
 }
 
-CVrBitmapDialog::~CVrBitmapDialog()
-{
-    if (m_bitmap) DeleteObject(m_bitmap);
-}
-
 HBITMAP CVrBitmapDialog::LoadStretchedBitmap(UINT id) const
 {
     RECT window{};
     if (m_hWnd) GetWindowRect(m_hWnd, &window);
-    HDC screen = GetDC(nullptr);
-    HBITMAP stretched =
-        LoadStretchedResourceBitmap(id, screen, window.right - window.left, window.bottom - window.top);
-    ReleaseDC(nullptr, screen);
-    return stretched;
+    return LoadStretchedResourceBitmap(id, classlib::CScreenDC(), window.right - window.left,
+                                       window.bottom - window.top);
 }
 
 BOOL CVrBitmapDialog::SetBackgroundBitmap(UINT id)
 {
     if (static_cast<int>(id) == m_nBitmapId) return m_bBrushMade;
-    if (m_brush) DeleteObject(m_brush);
-    m_brush = nullptr;
-    if (m_bitmap) DeleteObject(m_bitmap);
-    m_bitmap = LoadStretchedBitmap(id);
-    if (m_bitmap) m_brush = CreatePatternBrush(m_bitmap);
+    m_brush.Reset();
+    m_bitmap.Reset(LoadStretchedBitmap(id));
+    if (m_bitmap) m_brush.Reset(CreatePatternBrush(m_bitmap));
     m_bBrushMade = m_brush != nullptr;
     if (m_bBrushMade && m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
     m_nBitmapId = static_cast<int>(id);

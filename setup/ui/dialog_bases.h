@@ -44,7 +44,6 @@ protected:
 class CArcBitmapDialog : public CBitmapDialog {
 public:
     CArcBitmapDialog(UINT templateId, classlib::CWnd* parent) : CBitmapDialog(templateId, parent) {}
-    ~CArcBitmapDialog() override;
     void AttachToBackground(CVrPngBkDlg* background);
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -60,8 +59,8 @@ protected:
     HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
     void SyncBackgroundSize();
     void OnMove(int x, int y);
-    // m_brush is the key-colour brush of this page once it is initialised.
-    bool m_bOwnBrush = false;
+    // Made when the page is initialised; m_brush then hands it out.
+    classlib::CBrushHandle m_keyBrush;
 };
 
 constexpr UINT ANCHOR_MOVE_X = 1;
@@ -105,14 +104,13 @@ protected:
 class CVrDialog : public classlib::CDialog {
 public:
     CVrDialog(UINT templateId, classlib::CWnd* parent) : CDialog(templateId, parent) {}
-    ~CVrDialog() override;
     BOOL OnInitDialog() override;
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     // Fills the rounded body with m_brush on dc and gives the window the
     // rounded region.
     void PaintBody(HDC dc);
 
-    HBRUSH m_brush = nullptr;
+    classlib::CBrushHandle m_brush;
 };
 
 // Escape and Enter do not end it.
@@ -127,11 +125,10 @@ public:
 class CVrBitmapDialog : public CVrDialogEx {
 public:
     using CVrDialogEx::CVrDialogEx;
-    ~CVrBitmapDialog() override;
     // FALSE when the bitmap does not load; the same id again answers as before.
     BOOL SetBackgroundBitmap(UINT id);
 
-    HBITMAP m_bitmap = nullptr;
+    classlib::CBitmapHandle m_bitmap;
     BOOL m_bBrushMade = FALSE;
     int m_nBitmapId = -1;
 

@@ -24,12 +24,7 @@ CBmpPalette::CBmpPalette(const CDIBitmap& bitmap)
         palette->palPalEntry[i].peBlue = table[i].rgbBlue;
         palette->palPalEntry[i].peFlags = 0;
     }
-    m_hPalette = CreatePalette(palette);
-}
-
-CBmpPalette::~CBmpPalette()
-{
-    if (m_hPalette) DeleteObject(m_hPalette);
+    m_hPalette.Reset(CreatePalette(palette));
 }
 
 CDIBitmap::~CDIBitmap()
@@ -92,15 +87,10 @@ BOOL CDIBitmap::BuildPalette()
 
 BOOL CDIBitmap::LoadFromResource(UINT id)
 {
-    auto bitmap = static_cast<HBITMAP>(LoadImageW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id),
-                                                  IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    classlib::CBitmapHandle bitmap(static_cast<HBITMAP>(LoadImageW(
+        classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (!bitmap) return FALSE;
-    HWND desktop = GetDesktopWindow();
-    HDC dc = GetDC(desktop);
-    BOOL result = CreateFromBitmap(dc, bitmap);
-    ReleaseDC(desktop, dc);
-    DeleteObject(bitmap);
-    return result;
+    return CreateFromBitmap(classlib::CClientDC(GetDesktopWindow()), bitmap);
 }
 
 BOOL CDIBitmap::CreateFromBitmap(HDC dc, HBITMAP bitmap)

@@ -7,20 +7,21 @@
 #endif
 #include <windows.h>
 
+#include "classlib/gdi.h"
+
 class CDIBitmap;
 
 // The logical palette of a bitmap of 8 bits per pixel or fewer.
 class CBmpPalette {
 public:
     explicit CBmpPalette(const CDIBitmap& bitmap);
-    ~CBmpPalette();
     CBmpPalette(const CBmpPalette&) = delete;
     CBmpPalette& operator=(const CBmpPalette&) = delete;
     HPALETTE GetSafeHandle() const { return m_hPalette; }
     operator HPALETTE() const { return m_hPalette; }
 
 private:
-    HPALETTE m_hPalette = nullptr;
+    classlib::CPaletteHandle m_hPalette;
 };
 
 class CDIBitmap {

@@ -156,7 +156,7 @@ BOOL CVorlInitUninstallDlg::OnInitDialog()
     HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    SetWindowTextW(m_hWnd, Text(IDS_PRODUCT_KEY_NAME, texts::kProductKeyName).c_str());
+    SetWindowTextW(m_hWnd, Text(texts::kProductKeyName).c_str());
     SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(m_hWnd, 0, 255, LWA_ALPHA);
     RECT desktop, rect;

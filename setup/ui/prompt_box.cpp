@@ -62,7 +62,7 @@ void CArcTipDialog::AttachBackground(CBitmapDialog* page, std::unique_ptr<CVrPng
 void CArcTipDialog::SetMessage(int kind, const std::wstring& text)
 {
     m_nKind = kind;
-    m_strTitle = Text(IDS_PRODUCT_TITLE, texts::kProductTitle);
+    m_strTitle = Text(texts::kProductTitle);
     m_strText = text;
 }
 
@@ -87,26 +87,24 @@ BOOL CArcTipDialog::OnInitDialog()
     SetDlgItemTextW(m_hWnd, IDC_PROMPT_TEXT, m_strText.c_str());
     m_btnImage.SubclassDlgItem(IDC_PROMPT_IMAGE, this);
     m_btnImage.SetPngIds(IDP_PROMPT_IMAGE, 0, 0, 0);
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, texts::kCancel).c_str());
-    SetDlgItemTextW(m_hWnd, IDC_PROMPT_FORCE_CLOSE, Text(IDS_FORCE_CLOSE, texts::kForceClose).c_str());
-    SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_OK, texts::kOk).c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(texts::kCancel).c_str());
+    SetDlgItemTextW(m_hWnd, IDC_PROMPT_FORCE_CLOSE, Text(texts::kForceClose).c_str());
+    SetDlgItemTextW(m_hWnd, IDOK, Text(texts::kOk).c_str());
     const struct {
         CPngButton& button;
         int id;
         int pngs[3];
         std::wstring caption;
-    } buttons[] = {{m_btnCancel,
-                    IDCANCEL,
-                    {IDP_PROMPT_CANCEL, IDP_PROMPT_CANCEL_PRESSED, IDP_PROMPT_CANCEL_HOVER},
-                    Text(IDS_CANCEL, texts::kCancel)},
-                   {m_btnForceClose,
-                    IDC_PROMPT_FORCE_CLOSE,
-                    {IDP_PROMPT_FORCE_CLOSE, IDP_PROMPT_FORCE_CLOSE_PRESSED, IDP_PROMPT_FORCE_CLOSE_HOVER},
-                    Text(IDS_FORCE_CLOSE, texts::kForceClose)},
-                   {m_btnOK,
-                    IDOK,
-                    {IDP_PROMPT_OK, IDP_PROMPT_OK_PRESSED, IDP_PROMPT_OK_HOVER},
-                    Text(IDS_OK, texts::kOk)}};
+    } buttons[] = {
+        {m_btnCancel,
+         IDCANCEL,
+         {IDP_PROMPT_CANCEL, IDP_PROMPT_CANCEL_PRESSED, IDP_PROMPT_CANCEL_HOVER},
+         Text(texts::kCancel)},
+        {m_btnForceClose,
+         IDC_PROMPT_FORCE_CLOSE,
+         {IDP_PROMPT_FORCE_CLOSE, IDP_PROMPT_FORCE_CLOSE_PRESSED, IDP_PROMPT_FORCE_CLOSE_HOVER},
+         Text(texts::kForceClose)},
+        {m_btnOK, IDOK, {IDP_PROMPT_OK, IDP_PROMPT_OK_PRESSED, IDP_PROMPT_OK_HOVER}, Text(texts::kOk)}};
     for (const auto& b : buttons) {
         b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
         b.button.SetPngIds(b.pngs[0], b.pngs[1], b.pngs[2], 0);
@@ -116,8 +114,8 @@ BOOL CArcTipDialog::OnInitDialog()
     }
     m_btnOK.SetTextColors(RGB(255, 255, 255));
     if (m_bRetry) {
-        SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_RETRY, texts::kRetry).c_str());
-        m_btnOK.SetCaption(Text(IDS_RETRY, texts::kRetry));
+        SetDlgItemTextW(m_hWnd, IDOK, Text(texts::kRetry).c_str());
+        m_btnOK.SetCaption(Text(texts::kRetry));
     } else {
         ShowWindow(GetDlgItem(m_hWnd, IDC_PROMPT_FORCE_CLOSE), SW_HIDE);
         if (m_nKind == PROMPT_OK_ONLY) ShowWindow(GetDlgItem(m_hWnd, IDCANCEL), SW_HIDE);

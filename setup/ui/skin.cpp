@@ -1,7 +1,6 @@
 #include "ui/skin.h"
 
 #include "classlib/classlib.h"
-#include "classlib/gdi.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
@@ -13,9 +12,8 @@ double g_factor = 0.0;
 
 double ReadScreenFactor()
 {
-    HDC screen = GetDC(nullptr);
+    classlib::CScreenDC screen;
     int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
     double f = dpi / 96.0;
     if (f > 1.0 && f < 1.1) f = 1.0;
     return f;
@@ -135,9 +133,9 @@ CMemDC3::CMemDC3(HDC target) : m_pDC(target)
         return;
     }
     GetClipBox(target, &m_rect);
-    m_hDC = CreateCompatibleDC(target);
-    m_bitmap = CreateCompatibleBitmap(target, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
-    m_pOldBitmap = SelectObject(m_hDC, m_bitmap);
+    m_hDC = m_memory.emplace(target);
+    m_bitmap.Reset(CreateCompatibleBitmap(target, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top));
+    m_withBitmap.emplace(m_hDC, m_bitmap);
     // Drawing uses the target's coordinates.
     SetWindowOrgEx(m_hDC, m_rect.left, m_rect.top, nullptr);
     SetBkColor(m_hDC, RGB(0x3A, 0x3A, 0x3A));
@@ -149,9 +147,6 @@ CMemDC3::~CMemDC3()
     if (!m_bMemDC) return;  // the target's handle was borrowed
     BitBlt(m_pDC, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, m_hDC,
            m_rect.left, m_rect.top, SRCCOPY);
-    SelectObject(m_hDC, m_pOldBitmap);
-    DeleteObject(m_bitmap);
-    DeleteDC(m_hDC);
 }
 
 void RoundFrame(HDC dc, const RECT& rect, int corner, COLORREF outline, HBRUSH fill)

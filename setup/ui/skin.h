@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
+
+#include "classlib/gdi.h"
 
 namespace Gdiplus {
 class Image;
@@ -67,10 +70,12 @@ public:
     operator HDC() const { return m_hDC; }
 
 private:
-    HDC m_hDC = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_pOldBitmap = nullptr;
     HDC m_pDC = nullptr;
     RECT m_rect{};
     BOOL m_bMemDC = FALSE;
+    // Off-screen only; on a printer none of them is made.
+    std::optional<classlib::CMemoryDC> m_memory;
+    classlib::CBitmapHandle m_bitmap;
+    std::optional<classlib::CSelectObject> m_withBitmap;
+    HDC m_hDC = nullptr;  // the memory DC, or the target on a printer
 };

@@ -134,20 +134,20 @@ CVorlStartCopyDlg::CVorlStartCopyDlg(classlib::CWnd* parent)
 BOOL CVorlStartCopyDlg::OnInitDialog()
 {
     CSpareBitmapPage::OnInitDialog();
-    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(IDS_BACK, L"Back").c_str());
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_INSTALL, L"Install").c_str());
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(texts::kBack).c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(texts::kInstall).c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(texts::kCancel).c_str());
     const struct {
         CSoftBitmapButton& button;
-        int id, normal, caption;
-        const wchar_t* text;
-    } buttons[] = {{m_btnBack, IDC_BACK, IDB_BACK, IDS_BACK, L"Back"},
-                   {m_btnInstall, IDC_NEXT, IDB_INSTALL, IDS_INSTALL, L"Install"},
-                   {m_btnCancel, IDCANCEL, IDB_CANCEL, IDS_CANCEL, L"Cancel"}};
+        int id, normal;
+        TextEntry caption;
+    } buttons[] = {{m_btnBack, IDC_BACK, IDB_BACK, texts::kBack},
+                   {m_btnInstall, IDC_NEXT, IDB_INSTALL, texts::kInstall},
+                   {m_btnCancel, IDCANCEL, IDB_CANCEL, texts::kCancel}};
     for (const auto& b : buttons) {
         b.button.SubclassDlgItem(static_cast<UINT>(b.id), this);
         b.button.LoadBitmaps(b.normal, b.normal + 1, b.normal + 2, 0);
-        b.button.SetCaption(Text(b.caption, b.text));
+        b.button.SetCaption(Text(b.caption));
         b.button.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
         b.button.SetFontSize(21);
     }
@@ -184,25 +184,25 @@ BOOL CVorlWelcomeMaintDlg::OnInitDialog()
     m_chkModify.SubclassDlgItem(IDC_MAINT_MODIFY, this);
     m_chkRepair.SubclassDlgItem(IDC_MAINT_REPAIR, this);
     m_chkRemove.SubclassDlgItem(IDC_MAINT_REMOVE, this);
-    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(IDS_BACK, L"Back").c_str());
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(texts::kBack).c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(texts::kNext).c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(texts::kCancel).c_str());
     m_btnBack.SubclassDlgItem(IDC_BACK, this);
     m_btnBack.SetPngIds(IDP_BACK, IDP_BACK_PRESSED, IDP_BACK_HOVER, IDP_BACK_OFF);
-    m_btnBack.SetCaption(Text(IDS_BACK, L"Back"));
+    m_btnBack.SetCaption(Text(texts::kBack));
     m_btnBack.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
     m_btnBack.SetFontSize(21);
     // A picture button draws PNGs only: with bitmaps in its slots and no PNG
     // ids it shows its caption alone.
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
     m_btnNext.LoadBitmaps(IDB_NEXT, IDB_NEXT_SELECTED, IDB_NEXT_HOVER, 0);
-    m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
+    m_btnNext.SetCaption(Text(texts::kNext));
     m_btnNext.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
                             GetSysColor(COLOR_WINDOWFRAME));
     m_btnNext.SetFontSize(21);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
     m_btnCancel.LoadBitmaps(IDB_CANCEL, IDB_CANCEL_SELECTED, IDB_CANCEL_HOVER, 0);
-    m_btnCancel.SetCaption(Text(IDS_CANCEL, L"Cancel"));
+    m_btnCancel.SetCaption(Text(texts::kCancel));
     m_btnCancel.SetTextColors(RGB(78, 89, 105), RGB(51, 51, 51), RGB(89, 90, 90));
     m_btnCancel.SetFontSize(21);
     return TRUE;
@@ -234,10 +234,8 @@ BOOL CVorlWelcomeMaintDlg::OnCommand(int id, int code)
 void CVorlWelcomeMaintDlg::Next()
 {
     if (SetupState.mode == MODE_UNINSTALL) {
-        EndDialog(PromptOverPage(*this, PROMPT_CONFIRM,
-                                 Text(IDS_UNINSTALL_CONFIRM, texts::kUninstallConfirm)) == IDOK
-                      ? IDC_NEXT
-                      : IDCANCEL);
+        EndDialog(PromptOverPage(*this, PROMPT_CONFIRM, Text(texts::kUninstallConfirm)) == IDOK ? IDC_NEXT
+                                                                                                : IDCANCEL);
         return;
     }
     WriteSetupRegistry();
@@ -298,9 +296,8 @@ void CVorlDestPathDlg::Next()
     PathComplaint complaint = CheckDestinationPath(m_strPath);
     if (complaint.textId != 0) {
         PromptOverPage(*this, complaint.kind,
-                       complaint.textId == IDS_PATH_INVALID_CHARS
-                           ? Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars)
-                           : Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
+                       complaint.textId == IDS_PATH_INVALID_CHARS ? Text(texts::kPathInvalidChars)
+                                                                  : Text(texts::kPathInputError));
         return;
     }
     if (!PathIsNetworkPathW(m_strPath.c_str()) &&
@@ -347,7 +344,7 @@ BOOL CVorlCompleteErrorDlg::OnInitDialog()
     SetBitmap(IDB_MAINT_BACKGROUND, BITMAP_STRETCH);
     m_lblCaption.SubclassDlgItem(IDC_HEADING, this);
     m_lblCaption.SetTextColor(SetupState.textColor);
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(texts::kNext).c_str());
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
     m_btnNext.SetPngIds(IDP_FINISH, IDP_FINISH_PRESSED, IDP_FINISH_HOVER, 0);
     return TRUE;
@@ -377,9 +374,8 @@ LRESULT ArcEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     RECT r;
     GetClientRect(m_hWnd, &r);
     InflateRect(&r, 2, 2);
-    HDC dc = GetDC(m_hWnd);
     // Only the frame: the text inside stays as the edit painted it.
-    RoundFrame(dc, r, 10, RGB(197, 197, 197), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
-    ReleaseDC(m_hWnd, dc);
+    RoundFrame(classlib::CClientDC(m_hWnd), r, 10, RGB(197, 197, 197),
+               static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     return 0;
 }

@@ -64,7 +64,6 @@ void ClassesContainer::addRepresentation(unsigned id, VrTfClass* runtimeClass, b
     VR_RECORD("addRepresentation " + std::to_string(id) + " " + nameOf(runtimeClass) +
               (flag ? " true" : " false"));
     m_calls.push_back({Call::kAddRepresentation, id, runtimeClass, 0, flag});
-    m_representations.emplace(id, runtimeClass);
 }
 
 int ClassesContainer::typeOf(unsigned id) const
@@ -76,8 +75,8 @@ int ClassesContainer::typeOf(unsigned id) const
 std::vector<VrTfClass*> ClassesContainer::representationsOf(unsigned id) const
 {
     std::vector<VrTfClass*> out;
-    auto [b, e] = m_representations.equal_range(id);
-    for (auto it = b; it != e; ++it) out.push_back(it->second);
+    for (const Call& call : m_calls)
+        if (call.kind == Call::kAddRepresentation && call.id == id) out.push_back(call.cls);
     return out;
 }
 

@@ -8,9 +8,9 @@
 #include "vrbase/recorder.h"
 
 namespace VrHostTesting {
+std::atomic<bool> g_recording{false};
 namespace {
 std::mutex g_mutex;
-bool g_recording = false;
 std::vector<std::string>* g_lines = nullptr;
 // Live objects per kind number; the names of the kinds in number order.
 constexpr int kMaxKinds = 32;
@@ -42,11 +42,6 @@ std::vector<std::string> stopRecording()
     delete g_lines;
     g_lines = nullptr;
     return out;
-}
-
-bool isRecording()
-{
-    return g_recording;
 }
 
 void record(const std::string& line)

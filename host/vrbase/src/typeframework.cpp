@@ -73,8 +73,8 @@ VrTfClass::VrTfClass(const wchar_t* name) : VrRxClass(name, L"", nullptr) {}
 
 VrTfClass::~VrTfClass()
 {
-    for (VrTfProperty* p : m_properties) vrrxRelease(p);
-    for (VrTfAttribute* a : m_attributes) vrrxRelease(a);
+    for (VrTfProperty* p : properties()) vrrxRelease(p);
+    for (VrTfAttribute* a : attributes()) vrrxRelease(a);
     if (m_counted) {
         VR_RECORD("destroy VrTfClass");
         VrHostTesting::objectDestroyed(classKind());
@@ -124,8 +124,8 @@ VrTfClass* initVrTfClass(VrTfClass* cls, const VrString& name, VrRxClass* parent
     cls->m_parentName = VrString(parent ? parent->name() : L"");
     cls->m_parent = parent;
     cls->m_ctor = ctor;
-    cls->m_attributes.assign(attributes.asArrayPtr(), attributes.asArrayPtr() + attributes.length());
-    cls->m_properties.assign(properties.asArrayPtr(), properties.asArrayPtr() + properties.length());
+    cls->m_attributes = attributes;
+    cls->m_properties = properties;
     cls->m_complete = true;
     return cls;
 }

@@ -1,6 +1,5 @@
 #include "ui/controls/buttons.h"
 
-#include "classlib/gdi.h"
 #include "ui/skin.h"
 
 #include <algorithm>
@@ -42,26 +41,25 @@ void DrawFacePicture(HDC dc, HBITMAP picture, const RECT& r, bool stretch)
     BitBlt(dc, r.left, r.top, width, height, target, 0, 0, SRCCOPY);
 }
 
-void ScaleBitmapForDisplay(HBITMAP& bitmap)
+void ScaleBitmapForDisplay(classlib::CBitmapHandle& bitmap)
 {
     if (!bitmap || DisplayScaleFactor() <= 1.0) return;
     SIZE size = BitmapSize(bitmap);
     if (size.cx < 1 || size.cy < 1) return;
-    HBITMAP scaled = nullptr;
+    classlib::CBitmapHandle scaled;
     {
         classlib::CScreenDC screen;
         classlib::CMemoryDC source(screen), target(screen);
         classlib::CSelectObject fromOld(source, bitmap);
         // Compatible with the old bitmap, so the copy keeps its colour format.
-        scaled = CreateCompatibleBitmap(source, ScaleByDpi(size.cx), ScaleByDpi(size.cy));
+        scaled.Reset(CreateCompatibleBitmap(source, ScaleByDpi(size.cx), ScaleByDpi(size.cy)));
         classlib::CSelectObject intoScaled(target, scaled);
         SetStretchBltMode(target, HALFTONE);
         SetBrushOrgEx(target, 0, 0, nullptr);
         StretchBlt(target, 0, 0, ScaleByDpi(size.cx), ScaleByDpi(size.cy), source, 0, 0, size.cx, size.cy,
                    SRCCOPY);
     }
-    DeleteObject(bitmap);
-    bitmap = scaled;
+    bitmap.Reset(scaled.Release());
 }
 
 // ---- CSoftBitmapButton ----
@@ -78,10 +76,7 @@ CSoftBitmapButton::~CSoftBitmapButton()
 
 void CSoftBitmapButton::FreeBitmaps()
 {
-    for (HBITMAP& bitmap : m_bitmaps) {
-        if (bitmap) DeleteObject(bitmap);
-        bitmap = nullptr;
-    }
+    for (classlib::CBitmapHandle& bitmap : m_bitmaps) bitmap.Reset();
 }
 
 void CSoftBitmapButton::SetTextColors(COLORREF all)
@@ -114,10 +109,10 @@ BOOL CSoftBitmapButton::LoadBitmaps(int normal, int selected, int hover, int dis
     const int ids[4] = {normal, selected, hover, disabled};
     BOOL loaded = TRUE;
     for (int k = 0; k < 4; ++k) {
-        if (ids[k]) m_bitmaps[k] = LoadBitmapW(module, MAKEINTRESOURCEW(ids[k]));
+        if (ids[k]) m_bitmaps[k].Reset(LoadBitmapW(module, MAKEINTRESOURCEW(ids[k])));
         if ((ids[k] || k == kNormal) && !m_bitmaps[k]) loaded = FALSE;
     }
-    for (HBITMAP& bitmap : m_bitmaps) ScaleBitmapForDisplay(bitmap);
+    for (classlib::CBitmapHandle& bitmap : m_bitmaps) ScaleBitmapForDisplay(bitmap);
     return loaded;
 }
 
@@ -133,7 +128,7 @@ bool CSoftBitmapButton::LoadBitmapStrip(int id, int count)
     classlib::CMemoryDC source(screen), target(screen);
     classlib::CSelectObject fromStrip(source, strip);
     for (int k = 0; k < std::min(count, 4); ++k) {
-        m_bitmaps[k] = CreateCompatibleBitmap(screen, part, size.cy);
+        m_bitmaps[k].Reset(CreateCompatibleBitmap(screen, part, size.cy));
         classlib::CSelectObject intoPart(target, m_bitmaps[k]);
         BitBlt(target, 0, 0, part, size.cy, source, k * part, 0, SRCCOPY);
     }

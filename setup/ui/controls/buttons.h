@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classlib/classlib.h"
+#include "classlib/gdi.h"
 
 // Draws the picture into r on a white ground: stretched over all of r, or
 // scaled to fit with its proportions kept and centred. A bitmap without
@@ -14,7 +15,7 @@
 void DrawFacePicture(HDC dc, HBITMAP picture, const RECT& r, bool stretch);
 // Replaces the bitmap by a copy scaled with ScaleByDpi in both directions;
 // nothing changes at a display factor of 1.0 or for an empty bitmap.
-void ScaleBitmapForDisplay(HBITMAP& bitmap);
+void ScaleBitmapForDisplay(classlib::CBitmapHandle& bitmap);
 
 class CSoftBitmapButton : public classlib::CButton {
 public:
@@ -59,7 +60,7 @@ public:
         if (m_bHover && faces[kHover]) return kHover;
         return kNormal;
     }
-    HBITMAP m_bitmaps[4] = {};
+    classlib::CBitmapHandle m_bitmaps[4];
     COLORREF m_crText[4];
 
 protected:

@@ -33,8 +33,6 @@ bool ReadClassesRootDefault(const std::wstring& key, std::wstring& value)
 
 CHyperLink::~CHyperLink()
 {
-    if (m_UnderlineFont) DeleteObject(m_UnderlineFont);
-    if (m_StdFont) DeleteObject(m_StdFont);
     if (m_bOwnCursor && m_hCursor) DestroyCursor(m_hCursor);
 }
 
@@ -117,12 +115,12 @@ void CHyperLink::FitToText()
     int length = GetWindowTextLengthW(m_hWnd);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(m_hWnd, text.data(), length + 1)));
-    HDC dc = GetWindowDC(m_hWnd);
-    HGDIOBJ old = m_UnderlineFont ? SelectObject(dc, m_UnderlineFont) : nullptr;
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(m_hWnd, dc);
+    {
+        classlib::CWindowDC dc(m_hWnd);
+        classlib::CSelectObject withFont(dc, m_UnderlineFont);
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    }
     size.cx += (w.right - w.left) - (c.right - c.left);
     size.cy += (w.bottom - w.top) - (c.bottom - c.top);
     LONG style = static_cast<LONG>(GetWindowLongPtrW(m_hWnd, GWL_STYLE));
@@ -159,11 +157,9 @@ void CHyperLink::PreSubclassWindow()
     if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     LOGFONTW logFont{};
     GetObjectW(font, sizeof logFont, &logFont);
-    if (m_StdFont) DeleteObject(m_StdFont);
-    if (m_UnderlineFont) DeleteObject(m_UnderlineFont);
-    m_StdFont = CreateFontIndirectW(&logFont);
+    m_StdFont.Reset(CreateFontIndirectW(&logFont));
     logFont.lfUnderline = TRUE;
-    m_UnderlineFont = CreateFontIndirectW(&logFont);
+    m_UnderlineFont.Reset(CreateFontIndirectW(&logFont));
 
     FitToText();
     LoadDefaultHoverCursor();

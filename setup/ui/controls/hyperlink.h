@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classlib/classlib.h"
+#include "classlib/gdi.h"
 
 #include <string>
 
@@ -67,8 +68,8 @@ private:
     int m_nUnderline = -1;
     BOOL m_bAdjustToFit = 1;
     std::wstring m_strTarget;
-    HFONT m_UnderlineFont = nullptr;
-    HFONT m_StdFont = nullptr;
+    classlib::CFontHandle m_UnderlineFont;
+    classlib::CFontHandle m_StdFont;
     HCURSOR m_hCursor = nullptr;
     bool m_bOwnCursor = false;
     HWND m_hToolTip = nullptr;

@@ -1,6 +1,5 @@
 #include "ui/controls/labels.h"
 
-#include "classlib/gdi.h"
 #include "ui/skin.h"
 
 #include <algorithm>
@@ -52,10 +51,6 @@ HCURSOR LoadDefaultHandCursor()
 
 CLabelBase::~CLabelBase()
 {
-    for (HBITMAP bitmap : m_bmpBackground)
-        if (bitmap) DeleteObject(bitmap);
-    for (HBITMAP bitmap : m_bmpIcon)
-        if (bitmap) DeleteObject(bitmap);
     if (m_bOwnCursor && m_hCursor) DestroyCursor(m_hCursor);
 }
 
@@ -76,10 +71,9 @@ void CLabelBase::Redraw()
     if (m_hWnd) RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
-bool CLabelBase::Load(HBITMAP& slot, int id)
+bool CLabelBase::Load(classlib::CBitmapHandle& slot, int id)
 {
-    if (slot) DeleteObject(slot);
-    slot = LoadBitmapW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id));
+    slot.Reset(LoadBitmapW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id)));
     return slot != nullptr;
 }
 
@@ -90,7 +84,7 @@ void CLabelBase::SetHoverCursor(HCURSOR cursor)
     m_hCursor = cursor ? cursor : LoadDefaultHandCursor();
 }
 
-HBITMAP CLabelBase::Pick(HBITMAP const (&slots)[3]) const
+HBITMAP CLabelBase::Pick(const classlib::CBitmapHandle (&slots)[3]) const
 {
     if (m_bHighlighted && slots[2]) return slots[2];
     if (m_bPressed && slots[1]) return slots[1];
@@ -112,7 +106,7 @@ LabelLayout CLabelBase::Draw(HDC dc, const RECT& client)
     COLORREF oldColour = ::SetTextColor(dc, m_crText);
     int oldMode = SetBkMode(dc, TRANSPARENT);
     HFONT font = m_hWnd ? reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0)) : nullptr;
-    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    classlib::CSelectObject withFont(dc, font);
     RECT r = client;
     classlib::CMemoryDC memory(dc);
     SetMapMode(memory, GetMapMode(dc));
@@ -154,7 +148,6 @@ LabelLayout CLabelBase::Draw(HDC dc, const RECT& client)
 
     ::SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
-    if (oldFont) SelectObject(dc, oldFont);
     return layout;
 }
 

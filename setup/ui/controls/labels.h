@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classlib/classlib.h"
+#include "classlib/gdi.h"
 
 #include <string>
 
@@ -68,8 +69,8 @@ protected:
     BOOL m_bUnderline = FALSE;
     BOOL m_bSavedUnderline = FALSE;
     BOOL m_bUnderlineSuspended = FALSE;
-    HBITMAP m_bmpBackground[3] = {};  // normal, pressed, highlighted
-    HBITMAP m_bmpIcon[3] = {};
+    classlib::CBitmapHandle m_bmpBackground[3];  // normal, pressed, highlighted
+    classlib::CBitmapHandle m_bmpIcon[3];
     COLORREF m_crText = RGB(0, 0, 0);
     COLORREF m_crBorder = RGB(0, 0, 0);
     COLORREF m_crFill = RGB(255, 255, 255);
@@ -78,8 +79,8 @@ protected:
     bool m_bOwnCursor = false;
 
 private:
-    static bool Load(HBITMAP& slot, int id);
-    HBITMAP Pick(HBITMAP const (&slots)[3]) const;
+    static bool Load(classlib::CBitmapHandle& slot, int id);
+    HBITMAP Pick(const classlib::CBitmapHandle (&slots)[3]) const;
     std::wstring WindowText() const;
 };
 

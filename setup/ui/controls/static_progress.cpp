@@ -32,12 +32,11 @@ void CVorlStatic::Draw(HDC dc, const RECT& rect)
     RECT r = rect;
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColour = ::SetTextColor(dc, m_crText);
-    HGDIOBJ oldFont = created ? SelectObject(dc, created) : nullptr;
+    classlib::CSelectObject withFont(dc, created);
     UINT format = m_bCentered ? (DT_CENTER | DT_VCENTER | DT_SINGLELINE) : DT_WORDBREAK;
     DrawTextW(dc, m_strText.c_str(), static_cast<int>(m_strText.size()), &r, format);
     ::SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
-    if (oldFont) SelectObject(dc, oldFont);
 }
 
 LRESULT CVorlStatic::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)

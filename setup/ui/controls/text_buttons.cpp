@@ -80,12 +80,11 @@ void BTextButton::PaintFace(HDC dc, bool cursorInside)
     }
     DrawBitmapInRect(dc, m_nBitmapId, i, alignment);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(GetParent(m_hWnd), WM_GETFONT, 0, 0));
-    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    classlib::CSelectObject withFont(dc, font);
     SetBkMode(dc, TRANSPARENT);
     COLORREF oldColour = ::SetTextColor(dc, m_crText);
     DrawTextW(dc, m_strCaption.c_str(), -1, &t, format);
     ::SetTextColor(dc, oldColour);
-    if (oldFont) SelectObject(dc, oldFont);
 }
 
 LRESULT BTextButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)

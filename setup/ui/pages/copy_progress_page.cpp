@@ -33,20 +33,20 @@ int NextProgressPosition(int position, int range)
     return position + 1 < range ? position + 1 : range - 1;
 }
 
-int StatusTextId(long phase)
+const TextEntry& StatusText(long phase)
 {
     switch (phase) {
         case 1:
         case 2:
-            return IDS_STATUS_INSTALLING_PRODUCT;
+            return texts::kStatusInstallingProduct;
         case 3:
-            return IDS_STATUS_INSTALLING_COLLABORATION;
+            return texts::kStatusInstallingCollaboration;
         case 4:
-            return IDS_STATUS_REGISTERING;
+            return texts::kStatusRegistering;
         case 5:
-            return IDS_STATUS_UNINSTALLING;
+            return texts::kStatusUninstalling;
         default:
-            return IDS_STATUS_OVERALL;
+            return texts::kStatusOverall;
     }
 }
 
@@ -100,8 +100,8 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
     } else {
         Slide slide = NextSlide(0);
         m_nSlide = slide.number;
-        SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
-        SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
+        SetStaticText(m_stcSlideTitle, Text({slide.titleId, slide.title}));
+        SetStaticText(m_stcSlideText, Text({slide.titleId + 1, slide.text}));
         SetTimer(m_hWnd, kSlideTimer, 5000, nullptr);
     }
     m_lblHeading.SetTextColor(SetupState.textColor);
@@ -123,7 +123,7 @@ BOOL CVorlCopyFilesDlg::OnInitDialog()
         m_pWorker->PostToThread(WM_INSTALL_START, 0, reinterpret_cast<LPARAM>(m_hWnd));
     } else {
         // Nothing would ever end the page: say so and end as failed.
-        Prompt(PROMPT_OK_ONLY, Text(IDS_INSTALL_FAILED, texts::kInstallFailed));
+        Prompt(PROMPT_OK_ONLY, Text(texts::kInstallFailed));
         EndDialog(PROGRESS_FAILED);
     }
     return TRUE;
@@ -182,13 +182,7 @@ void CVorlCopyFilesDlg::OnPromptShown(bool open)
 
 bool CVorlCopyFilesDlg::OnProgressPosChanged()
 {
-    int id = StatusTextId(SetupState.installPhase);
-    static const wchar_t* const kDefaults[] = {
-        texts::kStatusInstallingProduct, texts::kStatusInstallingCollaboration, texts::kStatusRegistering};
-    std::wstring text = id == IDS_STATUS_OVERALL ? Text(IDS_STATUS_OVERALL, texts::kStatusOverall)
-                        : id == IDS_STATUS_UNINSTALLING
-                            ? Text(IDS_STATUS_UNINSTALLING, texts::kStatusUninstalling)
-                            : Text(id, kDefaults[id - IDS_STATUS_INSTALLING_PRODUCT]);
+    std::wstring text = Text(StatusText(SetupState.installPhase));
     if (ItemText(IDC_STATUS) != text) {
         m_stcStatus.SetTextSizeAndColor(17, RGB(78, 89, 105));
         SetStaticText(m_stcStatus, text);
@@ -202,8 +196,8 @@ void CVorlCopyFilesDlg::OnTimer(UINT_PTR id)
         Slide slide = NextSlide(m_nSlide);
         m_nSlide = slide.number;
         SetSkin(static_cast<UINT>(IDP_SLIDE1 - 1 + m_nSlide));
-        SetStaticText(m_stcSlideTitle, Text(slide.titleId, slide.title));
-        SetStaticText(m_stcSlideText, Text(slide.titleId + 1, slide.text));
+        SetStaticText(m_stcSlideTitle, Text({slide.titleId, slide.title}));
+        SetStaticText(m_stcSlideText, Text({slide.titleId + 1, slide.text}));
     }
     InvalidateRect(m_hWnd, nullptr, TRUE);
 }

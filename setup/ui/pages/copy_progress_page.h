@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/texts.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/static_progress.h"
@@ -17,8 +18,8 @@ int ProgressRange(bool msiAutomation, int nativeX64, int wow64, const std::vecto
 // bar cannot fall back to empty before the run is done; the done message
 // fills it.
 int NextProgressPosition(int position, int range);
-// Status line text id for a worker phase.
-int StatusTextId(long phase);
+// The status line's text for a worker phase.
+const TextEntry& StatusText(long phase);
 // One slide: its number (1 to 6), its title's text id (the text's id is the
 // next one) and their English defaults.
 struct Slide {

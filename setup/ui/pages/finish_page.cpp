@@ -21,11 +21,11 @@ BOOL CVorlFinishDlg::OnInitDialog()
     m_stcQuestion.SetTextSizeAndColor(27, RGB(7, 25, 54));
     m_stc2D.SetTextColor(RGB(255, 255, 255));
     m_stcClassic.SetTextColor(RGB(255, 255, 255));
-    SetStaticText(m_stcQuestion, Text(IDS_WORKSPACE_QUESTION, L"Please select your favourite workspace"));
-    SetStaticText(m_stc2D, Text(IDS_WORKSPACE_2D, L"2D Drafting"));
-    SetStaticText(m_stcClassic, Text(IDS_WORKSPACE_CLASSIC, L"Vorlane Classic"));
-    SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_2D, Text(IDS_WORKSPACE_2D, L"2D Drafting").c_str());
-    SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_CLASSIC, Text(IDS_WORKSPACE_CLASSIC, L"Vorlane Classic").c_str());
+    SetStaticText(m_stcQuestion, Text(texts::kWorkspaceQuestion));
+    SetStaticText(m_stc2D, Text(texts::kWorkspace2D));
+    SetStaticText(m_stcClassic, Text(texts::kWorkspaceClassic));
+    SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_2D, Text(texts::kWorkspace2D).c_str());
+    SetDlgItemTextW(m_hWnd, IDC_WORKSPACE_CLASSIC, Text(texts::kWorkspaceClassic).c_str());
     ShowItem(IDC_NAME_2D, false);
     ShowItem(IDC_NAME_CLASSIC, false);
     ShowItem(IDC_QUESTION, false);
@@ -35,9 +35,9 @@ BOOL CVorlFinishDlg::OnInitDialog()
     m_btn2D.SubclassDlgItem(IDC_WORKSPACE_2D, this);
     m_btnClassic.SubclassDlgItem(IDC_WORKSPACE_CLASSIC, this);
     if (SetupState.mode == MODE_INSTALL) {
-        SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
+        SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(texts::kNext).c_str());
         m_btnNext.SetPngIds(IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0);
-        m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
+        m_btnNext.SetCaption(Text(texts::kNext));
         ShowItem(IDC_QUESTION, true);
         ShowItem(IDC_FINISH_TITLE, false);
         SetSkin(IDP_FINISH_INSTALL);
@@ -57,9 +57,9 @@ BOOL CVorlFinishDlg::OnInitDialog()
         }
         ShowWorkspace();
     } else {
-        SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_FINISH, L"Finish").c_str());
+        SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(texts::kFinish).c_str());
         m_btnNext.SetPngIds(IDP_FINISH, IDP_FINISH_PRESSED, IDP_FINISH_HOVER, 0);
-        m_btnNext.SetCaption(Text(IDS_FINISH, L"Finish"));
+        m_btnNext.SetCaption(Text(texts::kFinish));
         SetSkin(IDP_FINISH_LOOK);
         m_stcTitle.SetCentered(true);
         m_stcTitle.SetTextSizeAndColor(35, RGB(77, 77, 77));
@@ -112,8 +112,7 @@ BOOL CVorlFinishDlg::OnCommand(int id, int code)
             if (m_hBackground) ShowWindow(m_hBackground, SW_HIDE);
             if (SetupState.mode == MODE_UNINSTALL) {
                 if (!UninstallProduct())
-                    Prompt(PROMPT_OK_ONLY,
-                           Format(L"%ls", Text(IDS_UNINSTALL_FAILED, texts::kUninstallFailed).c_str()));
+                    Prompt(PROMPT_OK_ONLY, Format(L"%ls", Text(texts::kUninstallFailed).c_str()));
                 return TRUE;
             }
             if (SetupState.mode != MODE_INSTALL || m_bFinishOnly) return TRUE;

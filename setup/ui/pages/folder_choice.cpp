@@ -34,7 +34,7 @@ std::wstring TidyTyped(const std::wstring& text)
 // The folder goes in by replacement, never as part of a format.
 std::wstring NotEmptyText()
 {
-    return ReplaceAll(Text(IDS_FOLDER_NOT_EMPTY, texts::kFolderNotEmpty), L"%s", SetupState.targetDir);
+    return ReplaceAll(Text(texts::kFolderNotEmpty), L"%s", SetupState.targetDir);
 }
 
 int ValidateFolder(std::wstring& folder)
@@ -71,7 +71,7 @@ std::wstring FolderFromBrowser(std::wstring chosen, const std::wstring& productN
 
 bool BrowseForFolder(HWND owner, const std::wstring& start, UINT flags, std::wstring& chosen)
 {
-    std::wstring title = Text(IDS_SELECT_INSTALL_FOLDER, L"Please  Select the installation Path.");
+    std::wstring title = Text(texts::kSelectInstallFolder);
     HRESULT ole = OleInitialize(nullptr);
     BROWSEINFOW info{};
     info.hwndOwner = owner;

@@ -61,18 +61,18 @@ BOOL CVorlLicenseDlg::OnInitDialog()
     m_chkDecline.SubclassDlgItem(IDC_LICENSE_DECLINE, this);
     m_btnBack.SubclassDlgItem(IDC_BACK, this);
     m_btnBack.LoadBitmaps(IDB_BACK, IDB_BACK_SELECTED, IDB_BACK_HOVER, 0);
-    m_btnBack.SetCaption(Text(IDS_BACK, L"Back"));
+    m_btnBack.SetCaption(Text(texts::kBack));
     SetGreyText(m_btnBack);
     m_btnBack.SetFontSize(21);
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
     m_btnNext.LoadBitmaps(IDB_LICENSE_NEXT, IDB_LICENSE_NEXT_SELECTED, IDB_LICENSE_NEXT_HOVER,
                           IDB_LICENSE_NEXT_OFF);
-    m_btnNext.SetCaption(Text(IDS_NEXT, L"Next"));
+    m_btnNext.SetCaption(Text(texts::kNext));
     m_btnNext.SetTextColors(RGB(255, 255, 255));
     m_btnNext.SetFontSize(21);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
     m_btnCancel.LoadBitmaps(IDB_CANCEL, IDB_CANCEL_SELECTED, IDB_CANCEL_HOVER, 0);
-    m_btnCancel.SetCaption(Text(IDS_CANCEL, L"Cancel"));
+    m_btnCancel.SetCaption(Text(texts::kCancel));
     SetGreyText(m_btnCancel);
     m_btnCancel.SetFontSize(21);
     EnableWindow(GetDlgItem(m_hWnd, IDC_NEXT), SetupState.agreementAccepted != 0);

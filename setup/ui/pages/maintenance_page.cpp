@@ -11,24 +11,27 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
     m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
-    SetStaticText(m_stcCaption, Text(IDS_MAINTENANCE_CAPTION, texts::kMaintenanceCaption));
+    SetStaticText(m_stcCaption, Text(texts::kMaintenanceCaption));
     m_stcCaption.SetCentered(true);
-    static const wchar_t* const kChoices[] = {L"Modify Vorlane features", L"Repair Vorlane 2025",
-                                              L"Uninstall Vorlane 2025"};
-    SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_NEXT, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDOK, Text(texts::kNext).c_str());
     SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, IDP_NEXT_OFF},
-                   Text(IDS_NEXT, L"Next"), 21);
+                   Text(texts::kNext), 21);
     m_btnOK.SetTextColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(207, 214, 238));
     EnableWindow(m_btnOK.m_hWnd, FALSE);
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(texts::kCancel).c_str());
     SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, IDP_CANCEL_PRESSED, IDP_CANCEL_HOVER, 0},
-                   Text(IDS_CANCEL, L"Cancel"), 21);
+                   Text(texts::kCancel), 21);
     SetGreyText(m_btnCancel);
     // Normal, selected and hover pictures of modify, repair and uninstall.
     static const int kBitmaps[3][3] = {
         {IDB_CHOICE_MODIFY, IDB_CHOICE_MODIFY_SELECTED, IDB_CHOICE_MODIFY_HOVER},
         {IDB_CHOICE_REPAIR, IDB_CHOICE_REPAIR_SELECTED, IDB_CHOICE_REPAIR_HOVER},
         {IDB_CHOICE_UNINSTALL, IDB_CHOICE_UNINSTALL_SELECTED, IDB_CHOICE_UNINSTALL_HOVER}};
+    // The title and the text of each choice.
+    static constexpr TextEntry kChoiceTexts[3][2] = {
+        {texts::kChoiceTitleModify, texts::kChoiceTextModify},
+        {texts::kChoiceTitleRepair, texts::kChoiceTextRepair},
+        {texts::kChoiceTitleUninstall, texts::kChoiceTextUninstall}};
     // The labels where each choice draws its title and its text.
     static const int kLabels[3][2] = {{IDC_CHOICE_MODIFY_TITLE, IDC_CHOICE_MODIFY_TEXT},
                                       {IDC_CHOICE_REPAIR_TITLE, IDC_CHOICE_REPAIR_TEXT},
@@ -38,8 +41,7 @@ BOOL CVRUninstallWelcomeDialog::OnInitDialog()
         choice.SubclassDlgItem(static_cast<UINT>(IDC_MODIFY + k), this);
         choice.LoadBitmaps(kBitmaps[k][0], kBitmaps[k][1], kBitmaps[k][2], 0);
         // The labels only place the texts that the choice draws.
-        choice.SetTexts(Text(IDS_CHOICE_TITLE_MODIFY + k, L""),
-                        Text(IDS_CHOICE_TEXT_MODIFY + k, kChoices[k]));
+        choice.SetTexts(Text(kChoiceTexts[k][0]), Text(kChoiceTexts[k][1]));
         choice.SetAnchors(GetDlgItem(m_hWnd, kLabels[k][0]), GetDlgItem(m_hWnd, kLabels[k][1]));
         SetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE,
                           GetWindowLongPtrW(choice.m_hWnd, GWL_EXSTYLE) | WS_EX_COMPOSITED);
@@ -70,8 +72,7 @@ BOOL CVRUninstallWelcomeDialog::OnCommand(int id, int code)
     }
     if (id != IDOK || m_nChoice < 0) return FALSE;
     if (m_nChoice == 2) {
-        if (Prompt(PROMPT_OK_CANCEL, Text(IDS_UNINSTALL_CONFIRM, texts::kUninstallConfirm)) != IDOK)
-            return TRUE;
+        if (Prompt(PROMPT_OK_CANCEL, Text(texts::kUninstallConfirm)) != IDOK) return TRUE;
     } else {
         WriteSetupRegistry();
     }
@@ -81,6 +82,5 @@ BOOL CVRUninstallWelcomeDialog::OnCommand(int id, int code)
 
 void CVRUninstallWelcomeDialog::OnCancel()
 {
-    if (Prompt(PROMPT_CONFIRM, Text(IDS_EXIT_MAINTENANCE_CONFIRM, texts::kExitMaintenanceConfirm)) == IDOK)
-        CWizardPage::OnCancel();
+    if (Prompt(PROMPT_CONFIRM, Text(texts::kExitMaintenanceConfirm)) == IDOK) CWizardPage::OnCancel();
 }

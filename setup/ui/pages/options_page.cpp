@@ -17,7 +17,7 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     m_lblAgreement.SubclassDlgItem(IDC_AGREE_TEXT, this);
     m_stcCaption.SubclassDlgItem(IDC_PAGE_CAPTION, this);
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
-    SetStaticText(m_stcCaption, Text(IDS_MAINTENANCE_CAPTION, texts::kMaintenanceCaption));
+    SetStaticText(m_stcCaption, Text(texts::kMaintenanceCaption));
     m_stcCaption.SetCentered(true);
     for (CLabelEx* link : {&m_linkLicense, &m_linkPrivacy}) {
         link->SetTextColor(RGB(0, 0, 255));
@@ -29,17 +29,17 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     m_btnFolder.SetCornerSize(10, 10);
     m_strPath = SetupState.targetDir;
     ShowPath();
-    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(IDS_BACK, L"Back").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_BACK, Text(texts::kBack).c_str());
     SetUpPngButton(m_btnBack, this, IDC_BACK, {IDP_BACK, IDP_BACK_PRESSED, IDP_BACK_HOVER, IDP_BACK_OFF},
-                   Text(IDS_BACK, L"Back"), 21);
+                   Text(texts::kBack), 21);
     m_btnBack.SetTextColors(RGB(255, 255, 255));
-    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(IDS_NEXT, L"Next").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(texts::kNext).c_str());
     SetUpPngButton(m_btnNext, this, IDC_NEXT, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0},
-                   Text(IDS_NEXT, L"Next"), 21);
+                   Text(texts::kNext), 21);
     m_btnNext.SetTextColors(RGB(255, 255, 255));
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_CANCEL, L"Cancel").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(texts::kCancel).c_str());
     SetUpPngButton(m_btnCancel, this, IDCANCEL, {IDP_CANCEL, IDP_CANCEL_PRESSED, IDP_CANCEL_HOVER, 0},
-                   Text(IDS_CANCEL, L"Cancel"), 21);
+                   Text(texts::kCancel), 21);
     SetGreyText(m_btnCancel);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     CentreSquare(m_chkAgree.m_hWnd, ScaleByDpi(16));
@@ -91,8 +91,7 @@ BOOL CVorlFeatureDlg::OnCommand(int id, int code)
             return TRUE;
         case IDC_NEXT: {
             if (!modify && SetupState.agreementAccepted == 0) {
-                Prompt(PROMPT_OK_ONLY, Text(IDS_LICENSE_NOT_AGREED,
-                                            L"You must agree to the License Agreement before installing."));
+                Prompt(PROMPT_OK_ONLY, Text(texts::kLicenseNotAgreed));
                 return TRUE;
             }
             SetupState.targetDir = TidyTyped(m_strPath);
@@ -123,10 +122,9 @@ bool CVorlFeatureDlg::ValidateOrComplain()
         m_strPath = SetupState.targetDir;
         return true;
     }
-    Prompt(PROMPT_OK_ONLY,
-           complaint == IDS_PATH_INVALID_CHARS   ? Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars)
-           : complaint == IDS_PATH_IS_DRIVE_ROOT ? Text(IDS_PATH_IS_DRIVE_ROOT, texts::kPathIsDriveRoot)
-                                                 : Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
+    Prompt(PROMPT_OK_ONLY, complaint == IDS_PATH_INVALID_CHARS   ? Text(texts::kPathInvalidChars)
+                           : complaint == IDS_PATH_IS_DRIVE_ROOT ? Text(texts::kPathIsDriveRoot)
+                                                                 : Text(texts::kPathInputError));
     return false;
 }
 
@@ -140,6 +138,5 @@ void CVorlFeatureDlg::ShowPath()
 
 void CVorlFeatureDlg::OnCancel()
 {
-    if (Prompt(PROMPT_CONFIRM, Text(IDS_EXIT_MODIFY_CONFIRM, texts::kExitModifyConfirm)) == IDOK)
-        CWizardPage::OnCancel();
+    if (Prompt(PROMPT_CONFIRM, Text(texts::kExitModifyConfirm)) == IDOK) CWizardPage::OnCancel();
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-const wchar_t kPlaceholderDefault[] =
-    L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC"
-    L"\x7528\xFF0C\x9009\x586B";
-
 bool IsChecked(HWND page, int id)
 {
     return SendDlgItemMessageW(page, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -60,11 +56,6 @@ CPrivacySetDlg::CPrivacySetDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PR
     m_crKey = 0xFAFFFF;
 }
 
-CPrivacySetDlg::~CPrivacySetDlg()
-{
-    if (m_hHeadingFont) DeleteObject(m_hHeadingFont);
-}
-
 void CPrivacySetDlg::SetKeyParts(std::wstring language, std::wstring version, std::wstring product,
                                  std::wstring company)
 {
@@ -78,10 +69,10 @@ BOOL CPrivacySetDlg::OnInitDialog()
 {
     CArcBitmapDialog::OnInitDialog();
     CheckRadioButton(m_hWnd, IDC_PROGRAMME_JOIN, IDC_PROGRAMME_OTHER, IDC_PROGRAMME_JOIN);
-    m_strPlaceholder = Text(IDS_EMAIL_PLACEHOLDER, kPlaceholderDefault);
+    m_strPlaceholder = Text(texts::kEmailPlaceholder);
     SetDlgItemTextW(m_hWnd, IDC_EMAIL, m_strPlaceholder.c_str());
-    SetDlgItemTextW(m_hWnd, IDOK, Text(IDS_OK, L"OK").c_str());
-    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0}, Text(IDS_OK, L"OK"),
+    SetDlgItemTextW(m_hWnd, IDOK, Text(texts::kOk).c_str());
+    SetUpPngButton(m_btnOK, this, IDOK, {IDP_NEXT, IDP_NEXT_PRESSED, IDP_NEXT_HOVER, 0}, Text(texts::kOk),
                    21);
     m_btnOK.SetTextColors(RGB(255, 255, 255));
     m_btnPolicy.SubclassDlgItem(IDC_PRIVACY_POLICY_BUTTON, this);
@@ -108,10 +99,9 @@ void CPrivacySetDlg::SetHeadingFont()
     font.lfWeight = 600;
     font.lfPitchAndFamily = FF_SWISS;
     lstrcpynW(font.lfFaceName, metrics.lfMenuFont.lfFaceName, LF_FACESIZE);
-    if (m_hHeadingFont) DeleteObject(m_hHeadingFont);
-    m_hHeadingFont = CreateFontIndirectW(&font);
+    m_hHeadingFont.Reset(CreateFontIndirectW(&font));
     for (int id : {IDC_PRIVACY_EMAIL_LABEL, IDC_PRIVACY_LATER})
-        SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_hHeadingFont), TRUE);
+        SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(m_hHeadingFont.Get()), TRUE);
 }
 
 namespace {
@@ -121,12 +111,10 @@ int TextWidth(HWND dialog, HWND control)
 {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    HDC dc = GetDC(dialog);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    classlib::CClientDC dc(dialog);
+    classlib::CSelectObject withFont(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(dialog, dc);
     return size.cx;
 }
 

@@ -22,7 +22,6 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
 class CPrivacySetDlg : public CArcBitmapDialog {
 public:
     explicit CPrivacySetDlg(classlib::CWnd* parent);
-    ~CPrivacySetDlg() override;
     // The screen rectangle the dialog takes when it opens: the finish page's
     // client area.
     void SetPlacement(const RECT& screen) { m_rcPlacement = screen; }
@@ -39,7 +38,7 @@ private:
     void LayOut();
     void SetHeadingFont();
     RECT m_rcPlacement{};
-    HFONT m_hHeadingFont = nullptr;
+    classlib::CFontHandle m_hHeadingFont;
     std::wstring m_strLanguage, m_strVersion, m_strProduct, m_strCompany, m_strPlaceholder;
     CMyPrivacySetButton m_btnPolicy;
     CPngButton m_btnOK;

@@ -28,19 +28,18 @@ BOOL CVorlWelcomeDlg::OnInitDialog()
     m_btnBrowse.SetPngIds(IDP_BROWSE, IDP_BROWSE_PRESSED, IDP_BROWSE_HOVER, 0);
     // The window texts stay for keyboard and accessibility; the faces draw
     // the captions.
-    SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(IDS_OPTIONS, L"Options").c_str());
+    SetDlgItemTextW(m_hWnd, IDC_OPTIONS, Text(texts::kOptions).c_str());
     SetUpPngButton(m_btnOptions, this, IDC_OPTIONS,
                    {IDP_OPTIONS_CLOSED, IDP_OPTIONS_CLOSED_PRESSED, IDP_OPTIONS_CLOSED_HOVER, 0},
-                   Text(IDS_OPTIONS, L"Options"), 17);
+                   Text(texts::kOptions), 17);
     m_btnOptions.SetStretch(false);
     m_btnOptions.SetTextColors(RGB(22, 93, 255), RGB(138, 173, 255), RGB(92, 142, 255));
-    SetDlgItemTextW(m_hWnd, IDC_INSTALL, Text(IDS_INSTALL, L"Install").c_str());
-    SetUpPngButton(m_btnInstall, this, IDC_INSTALL, {IDP_INSTALL_OFF, 0, 0, 0}, Text(IDS_INSTALL, L"Install"),
-                   21);
+    SetDlgItemTextW(m_hWnd, IDC_INSTALL, Text(texts::kInstall).c_str());
+    SetUpPngButton(m_btnInstall, this, IDC_INSTALL, {IDP_INSTALL_OFF, 0, 0, 0}, Text(texts::kInstall), 21);
     m_btnInstall.SetTextColors(RGB(207, 214, 238), GetSysColor(COLOR_WINDOWFRAME));
-    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(IDS_EXIT, L"Exit").c_str());
+    SetDlgItemTextW(m_hWnd, IDCANCEL, Text(texts::kExit).c_str());
     SetUpPngButton(m_btnExit, this, IDCANCEL, {IDP_EXIT, IDP_EXIT_PRESSED, IDP_EXIT_HOVER, 0},
-                   Text(IDS_EXIT, L"Exit"), 21);
+                   Text(texts::kExit), 21);
     SetGreyText(m_btnExit);
     SetDlgItemTextW(m_hWnd, IDC_PATH, SetupState.targetDir.c_str());
     m_lblAgreement.SetTextColor(RGB(0, 0, 0));
@@ -111,13 +110,13 @@ bool CVorlWelcomeDlg::ValidatePath()
         case 0:
             return true;
         case IDS_PATH_IS_DRIVE_ROOT:
-            Prompt(PROMPT_CONFIRM, Text(IDS_PATH_IS_DRIVE_ROOT, texts::kPathIsDriveRoot));
+            Prompt(PROMPT_CONFIRM, Text(texts::kPathIsDriveRoot));
             return false;
         case IDS_PATH_INVALID_CHARS:
-            Prompt(PROMPT_OK_ONLY, Text(IDS_PATH_INVALID_CHARS, texts::kPathInvalidChars));
+            Prompt(PROMPT_OK_ONLY, Text(texts::kPathInvalidChars));
             return false;
         default:
-            Prompt(PROMPT_OK_ONLY, Text(IDS_PATH_INPUT_ERROR, texts::kPathInputError));
+            Prompt(PROMPT_OK_ONLY, Text(texts::kPathInputError));
             return false;
     }
 }
@@ -126,8 +125,7 @@ void CVorlWelcomeDlg::Install()
 {
     SetupState.agreementAccepted = m_chkAgree.GetCheck() ? 1 : 0;
     if (SetupState.agreementAccepted == 0) {
-        Prompt(PROMPT_OK_ONLY,
-               Text(IDS_LICENSE_NOT_AGREED, L"You must agree to the License Agreement before installing."));
+        Prompt(PROMPT_OK_ONLY, Text(texts::kLicenseNotAgreed));
         return;
     }
     SetupState.targetDir = TidyTyped(PathText());
@@ -221,6 +219,5 @@ bool CVorlWelcomeDlg::OnPaint()
 
 void CVorlWelcomeDlg::OnCancel()
 {
-    if (Prompt(PROMPT_CONFIRM, Text(IDS_EXIT_INSTALL_CONFIRM, texts::kExitInstallConfirm)) == IDOK)
-        CWizardPage::OnCancel();
+    if (Prompt(PROMPT_CONFIRM, Text(texts::kExitInstallConfirm)) == IDOK) CWizardPage::OnCancel();
 }

@@ -42,7 +42,7 @@ private:
     // does not hold.
     VrSmartPtr<ClassesContainer> m_common;
     std::map<unsigned, int> m_types;
-    std::multimap<unsigned, VrTfClass*> m_representations;
+    // The representations are answered from the call records.
     std::vector<Call> m_calls;
 };
 

@@ -2,6 +2,7 @@
 // counts and an allocation switch. Off by default; tests switch them on.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,13 @@ namespace VrHostTesting {
 // destroy, such as "destroy VrTfClass".
 VRBASE_API void startRecording();
 VRBASE_API std::vector<std::string> stopRecording();
-VRBASE_API bool isRecording();
+// Read inline: every host call asks, and a call into the library to ask
+// would cost the module's hot paths more than the work they record.
+VRBASE_API extern std::atomic<bool> g_recording;
+inline bool isRecording()
+{
+    return g_recording.load(std::memory_order_relaxed);
+}
 VRBASE_API void record(const std::string& line);
 
 // Number of host objects of a kind alive now ("VrTfClass", "property",

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "vrbase/array.h"
@@ -85,8 +87,8 @@ public:
 
     bool isComplete() const { return m_complete; }
     VrRxClass* parent() const { return m_parent; }
-    const std::vector<VrTfAttribute*>& attributes() const { return m_attributes; }
-    const std::vector<VrTfProperty*>& properties() const { return m_properties; }
+    std::span<VrTfAttribute* const> attributes() const { return elements(m_attributes); }
+    std::span<VrTfProperty* const> properties() const { return elements(m_properties); }
 
 protected:
     VrRxObject* subQueryX(const VrRxClass* query) const override;
@@ -96,12 +98,21 @@ private:
     friend VRBASE_API VrTfClass* initVrTfClass(VrTfClass*, const VrString&, VrRxClass*,
                                                const VrArrayEx<VrTfAttribute*>&,
                                                const VrArrayEx<VrTfProperty*>&, VrRxObject* (*)(), bool);
+    template <class T>
+    static std::span<T* const> elements(const std::optional<VrArrayEx<T*>>& array)
+    {
+        if (!array) return {};
+        return {array->asArrayPtr(), array->length()};
+    }
+
     mutable std::atomic<long> m_refs{1};
     bool m_counted = false;
     bool m_complete = false;
     VrRxClass* m_parent = nullptr;
-    std::vector<VrTfAttribute*> m_attributes;
-    std::vector<VrTfProperty*> m_properties;
+    // The arrays initVrTfClass was given, shared rather than copied: they
+    // are counted buffers, and the module does not change them afterwards.
+    std::optional<VrArrayEx<VrTfAttribute*>> m_attributes;
+    std::optional<VrArrayEx<VrTfProperty*>> m_properties;
 };
 
 // A new, empty class description with one reference for the caller.
