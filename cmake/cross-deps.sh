@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the Debian sources of OpenSSL and protobuf that `./run deps`
-# fetched, once per version and target, into the cache beside them:
-#   cross-deps.sh CACHE TOOLCHAIN_FILE TRIPLE
-# prints the two install prefixes (openssl=..., protobuf=...). The build is
-# quiet: its log stays in the cache and is shown only when it fails.
+# Cross-builds the Debian sources that `./run deps` fetched (openssl,
+# protobuf, cpprest), once per version and target, into the cache beside them:
+#   cross-deps.sh CACHE TOOLCHAIN_FILE TRIPLE PACKAGE...
+# prints the install prefix of each package (openssl=..., protobuf=...). The
+# build is quiet: its log stays in the cache and is shown only when it fails.
 set -euo pipefail
 cache=$1 toolchain=$2 triple=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
 jobs=${VR_CROSS_JOBS:-8}
 
 # The newest fetched version of a source package.
@@ -54,6 +56,29 @@ build_protobuf() {
   rm -rf "$work"
 }
 
+# The JSON value and parser are what the setup program uses; the library's
+# own CMake builds the whole of it for Windows once the mingw build fixes of
+# patches/cpprest-mingw.patch are applied to a copy of the sources. Left out:
+# WebSockets and compression (more libraries, unused) and the HTTP listener.
+# The task layer is the library's own Windows one ("winpplx"): the other
+# needs the Visual C++ concurrency runtime.
+build_cpprest() {
+  local src=$1 prefix=$2 log=$2.log work
+  work=$(mktemp -d "$cache/work.XXXXXX")
+  : >"$log"
+  cp -r "$(echo "$src"/cpprest-*/)." "$work/src"
+  logged "$log" patch -d "$work/src" -p1 -i "$here/patches/cpprest-mingw.patch"
+  # C++14: its Windows stream parsers use std::enable_if_t.
+  logged "$log" cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix.tmp" -DCMAKE_CXX_STANDARD=14 \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_SAMPLES=OFF -DWERROR=OFF \
+    -DCPPREST_EXCLUDE_WEBSOCKETS=ON -DCPPREST_EXCLUDE_COMPRESSION=ON -DCPPREST_EXCLUDE_BROTLI=ON \
+    -DCPPREST_HTTP_LISTENER_IMPL=none -DCPPREST_PPLX_IMPL=winpplx
+  logged "$log" cmake --build "$work/build" -j "$jobs"
+  logged "$log" cmake --install "$work/build"
+  rm -rf "$work"
+}
+
 # Changing how a library is built changes this, so a cache of the old recipe
 # is not reused.
 recipe=r1
@@ -62,7 +87,7 @@ mkdir -p "$cache/$triple"
 # One build at a time per cache, whichever build folder asks.
 exec 9>"$cache/$triple/.lock"
 flock 9
-for pkg in openssl protobuf; do
+for pkg in "$@"; do
   src=$(source_dir "$pkg")
   prefix=$cache/$triple/$(basename "$src")-$recipe
   if [ ! -f "$prefix/.complete" ]; then

@@ -1,27 +1,37 @@
-# OpenSSL and protobuf for a Windows build: cmake/cross-deps.sh cross-builds
-# the Debian sources that `./run deps` fetched, once per version, into a cache
-# outside the build tree; this file makes imported targets of the result,
-# named as the native packages name theirs. The code generator is the native
-# protoc, which must be of the library's version.
+# Libraries for a Windows build: cmake/cross-deps.sh cross-builds the Debian
+# sources that `./run deps` fetched, once per version, into a cache outside
+# the build tree; the functions here make imported targets of the result,
+# named as the native packages name theirs.
 
-function(vr_cross_deps)
+# Builds (or finds in the cache) the named source packages; sets
+# vr_prefix_<package> in the caller to each one's install prefix.
+function(vr_cross_build)
   if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
     set(cache "$ENV{XDG_CACHE_HOME}/vorlane-cross")
   else()
     set(cache "$ENV{HOME}/.cache/vorlane-cross")
   endif()
   set(triple ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
-  message(STATUS "OpenSSL and protobuf for ${triple}: ${cache}/${triple} (built once, log beside)")
+  list(JOIN ARGN ", " names)
+  message(STATUS "${names} for ${triple}: ${cache}/${triple} (built once, log beside)")
   execute_process(
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/cross-deps.sh ${cache} ${CMAKE_TOOLCHAIN_FILE} ${triple}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/cross-deps.sh ${cache} ${CMAKE_TOOLCHAIN_FILE} ${triple} ${ARGN}
     OUTPUT_VARIABLE prefixes RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cross-building OpenSSL and protobuf failed (see above)")
+    message(FATAL_ERROR "cross-building ${names} failed (see above)")
   endif()
-  string(REGEX MATCH "openssl=([^\n]*)" _ "${prefixes}")
-  set(openssl ${CMAKE_MATCH_1})
-  string(REGEX MATCH "protobuf=([^\n]*)" _ "${prefixes}")
-  set(protobuf ${CMAKE_MATCH_1})
+  foreach(name ${ARGN})
+    string(REGEX MATCH "${name}=([^\n]*)" _ "${prefixes}")
+    set(vr_prefix_${name} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# OpenSSL and protobuf for the message centre. The code generator is the
+# native protoc, which must be of the library's version.
+function(vr_cross_deps)
+  vr_cross_build(openssl protobuf)
+  set(openssl ${vr_prefix_openssl})
+  set(protobuf ${vr_prefix_protobuf})
 
   add_library(OpenSSL::Crypto STATIC IMPORTED GLOBAL)
   set_target_properties(OpenSSL::Crypto PROPERTIES
@@ -51,6 +61,19 @@ function(vr_cross_deps)
   endif()
   add_executable(protobuf::protoc IMPORTED GLOBAL)
   set_target_properties(protobuf::protoc PROPERTIES IMPORTED_LOCATION ${VR_PROTOC})
+endfunction()
+
+# The JSON value and parser of cpprest for the setup program, as the target
+# cpprestsdk::cpprest that the library's own CMake package exports.
+function(vr_cross_cpprest)
+  vr_cross_build(cpprest)
+  file(GLOB lib ${vr_prefix_cpprest}/lib/libcpprest*.a)
+  add_library(cpprestsdk::cpprest STATIC IMPORTED GLOBAL)
+  set_target_properties(cpprestsdk::cpprest PROPERTIES
+    IMPORTED_LOCATION ${lib}
+    INTERFACE_INCLUDE_DIRECTORIES ${vr_prefix_cpprest}/include
+    INTERFACE_COMPILE_DEFINITIONS "CPPREST_EXCLUDE_WEBSOCKETS=1;CPPREST_FORCE_PPLX=1;_NO_ASYNCRTIMP;_NO_PPLXIMP"
+    INTERFACE_LINK_LIBRARIES "winhttp;bcrypt;crypt32")
 endfunction()
 
 # The header-only libraries of the native packages, seen by the cross

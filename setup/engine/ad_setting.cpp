@@ -1,6 +1,6 @@
 #include "engine/engine.h"
 
-#include <rapidjson/document.h>
+#include <cpprest/json.h>
 
 bool PostSignedForm(const std::wstring& base, const std::wstring& path, const CommandLineMap& parameters,
                     std::wstring& response)
@@ -18,8 +18,7 @@ bool PostSignedForm(const std::wstring& base, const std::wstring& path, const Co
 
 namespace {
 
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
-using JsonValue = rapidjson::GenericValue<rapidjson::UTF16<wchar_t>>;
+using web::json::value;
 
 struct FormatError {};
 
@@ -28,20 +27,37 @@ int DecimalOf(const wchar_t* text)
     return static_cast<int>(wcstol(text, nullptr, 10));
 }
 
-std::wstring StringOf(const JsonValue& object, const wchar_t* key, const std::wstring& fallback)
+std::wstring StringOf(const value& object, const wchar_t* key, const std::wstring& fallback)
 {
-    auto it = object.FindMember(key);
-    if (it == object.MemberEnd()) return fallback;
-    if (!it->value.IsString()) throw FormatError{};
-    return std::wstring(it->value.GetString(), it->value.GetStringLength());
+    auto it = object.as_object().find(key);
+    if (it == object.as_object().end()) return fallback;
+    if (!it->second.is_string()) throw FormatError{};
+    return it->second.as_string();
 }
 
-int IntOf(const JsonValue& object, const wchar_t* key, int fallback)
+int IntOf(const value& object, const wchar_t* key, int fallback)
 {
-    auto it = object.FindMember(key);
-    if (it == object.MemberEnd()) return fallback;
-    if (!it->value.IsInt()) throw FormatError{};
-    return it->value.GetInt();
+    auto it = object.as_object().find(key);
+    if (it == object.as_object().end()) return fallback;
+    if (!it->second.is_number() || !it->second.as_number().is_int32()) throw FormatError{};
+    return it->second.as_number().to_int32();
+}
+
+// The array under key, or null when the object has no array there.
+const web::json::array* ArrayOf(const value& object, const wchar_t* key)
+{
+    auto it = object.as_object().find(key);
+    if (it == object.as_object().end() || !it->second.is_array()) return nullptr;
+    return &it->second.as_array();
+}
+
+bool Unreadable(AdSettingError* error)
+{
+    if (error) {
+        error->code = -1;
+        error->msg = L"error formatting";
+    }
+    return false;
 }
 
 }  // namespace
@@ -51,23 +67,21 @@ bool ParseAdSettingResponse(const std::wstring& text, std::vector<AdSetting>& li
     // The reply is parsed as it came: the parser itself decodes \u escapes
     // inside strings, so escaped quotes cannot change the reply's structure.
     try {
-        JsonDocument document;
-        document.Parse(text.c_str());
-        if (document.HasParseError() || !document.IsObject()) throw FormatError{};
-        auto code = document.FindMember(L"code");
-        if (code == document.MemberEnd() || !code->value.IsString()) throw FormatError{};
-        int value = DecimalOf(code->value.GetString());
-        if (value != 0) {
+        std::error_code failure;
+        value document = value::parse(text, failure);
+        if (failure || !document.is_object()) throw FormatError{};
+        if (!document.has_string_field(L"code")) throw FormatError{};
+        int code = DecimalOf(document.at(L"code").as_string().c_str());
+        if (code != 0) {
             if (error) {
-                error->code = value;
+                error->code = code;
                 error->msg = StringOf(document, L"msg", L"");
             }
             return false;
         }
-        auto rs = document.FindMember(L"rs");
-        if (rs != document.MemberEnd() && rs->value.IsArray()) {
-            for (const JsonValue& element : rs->value.GetArray()) {
-                if (!element.IsObject()) throw FormatError{};
+        if (const web::json::array* rs = ArrayOf(document, L"rs")) {
+            for (const value& element : *rs) {
+                if (!element.is_object()) throw FormatError{};
                 AdSetting entry;
                 entry.adId = StringOf(element, L"adId", L"");
                 entry.adName = StringOf(element, L"adName", L"");
@@ -75,10 +89,9 @@ bool ParseAdSettingResponse(const std::wstring& text, std::vector<AdSetting>& li
                 entry.targetUrl = StringOf(element, L"targetUrl", L"");
                 entry.isTagAdd = IntOf(element, L"isTagAdd", 1);
                 entry.openType = IntOf(element, L"openType", 1);
-                auto icons = element.FindMember(L"icons");
-                if (icons != element.MemberEnd() && icons->value.IsArray()) {
-                    for (const JsonValue& item : icons->value.GetArray()) {
-                        if (!item.IsObject()) throw FormatError{};
+                if (const web::json::array* icons = ArrayOf(element, L"icons")) {
+                    for (const value& item : *icons) {
+                        if (!item.is_object()) throw FormatError{};
                         AdIcon icon;
                         icon.height = DecimalOf(StringOf(item, L"height", L"0").c_str());
                         icon.width = DecimalOf(StringOf(item, L"width", L"0").c_str());
@@ -91,11 +104,10 @@ bool ParseAdSettingResponse(const std::wstring& text, std::vector<AdSetting>& li
         }
         return true;
     } catch (const FormatError&) {
-        if (error) {
-            error->code = -1;
-            error->msg = L"error formatting";
-        }
-        return false;
+        return Unreadable(error);
+    } catch (const web::json::json_exception&) {
+        // A value read as a type it does not have: unreadable all the same.
+        return Unreadable(error);
     }
 }
 

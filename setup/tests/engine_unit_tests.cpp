@@ -180,6 +180,12 @@ TEST(AdReply, ParsedAsJsonWithTypedKeys)
         {LR"({"code":"0"})", true, 0, nullptr, 0},
         {LR"({"code":"0","rs":{"targetUrl":"https://a"}})", true, 0, nullptr, 0},
         {LR"(<html>busy</html>)", false, 0, nullptr, -1},
+        {LR"({"code":"0","rs":[{"targetUrl":"https://a"}]} <html>)", false, 0, nullptr, -1},
+        // The integer keys take 32-bit integers only: no fraction, no wider value.
+        {LR"({"code":"0","rs":[{"targetUrl":"https://a","openType":1.0}]})", false, 0, nullptr, -1},
+        {LR"({"code":"0","rs":[{"targetUrl":"https://a","openType":2147483648}]})", false, 0, nullptr, -1},
+        {LR"({"code":"0","rs":[{"targetUrl":"https://a","openType":-2147483648}]})", true, 1, L"https://a",
+         0},
         // An escaped quote stays inside its string: it cannot end the string
         // early and bring in a key of its own.
         {LR"({"code":"0","rs":[{"adName":"x\u0022,\u0022targetUrl\u0022:\u0022javascript:bad","targetUrl":"https://good"}]})",
