@@ -52,6 +52,7 @@
 // prompt's button.
 #include <windows.h>
 
+#include "classlib/gdi.h"
 #include "res/resource_ids.h"
 
 #include <set>
@@ -123,8 +124,8 @@ void SaveScreen(const std::wstring& name)
 {
     if (g_shots.empty()) return;
     int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    classlib::CScreenDC screen;
+    classlib::CMemoryDC memory(screen);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -132,8 +133,8 @@ void SaveScreen(const std::wstring& name)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
+    classlib::CBitmapHandle bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    classlib::CSelectObject intoBitmap(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
     GdiFlush();
     DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3u);
@@ -151,10 +152,6 @@ void SaveScreen(const std::wstring& name)
         WriteFile(out, bits, imageSize, &written, nullptr);
         CloseHandle(out);
     }
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
 }
 
 // The program's prompt boxes are known by their text and title labels.
@@ -402,9 +399,7 @@ bool RunStep()
             int dy = space == std::wstring::npos ? 0 : _wtoi(step.value.c_str() + space + 1);
             RECT r;
             GetWindowRect(control, &r);
-            HDC screen = GetDC(nullptr);
-            COLORREF c = GetPixel(screen, r.left + x, r.top + (r.bottom - r.top) / 2 + dy);
-            ReleaseDC(nullptr, screen);
+            COLORREF c = GetPixel(classlib::CScreenDC(), r.left + x, r.top + (r.bottom - r.top) / 2 + dy);
             Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
                 std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
         } else if (step.verb == L"edge") {
@@ -414,9 +409,7 @@ bool RunStep()
             if (at.size() < 2) return false;
             RECT page;
             GetWindowRect(GetAncestor(control, GA_ROOT), &page);
-            HDC screen = GetDC(nullptr);
-            COLORREF c = GetPixel(screen, page.left + at[0], page.top + at[1]);
-            ReleaseDC(nullptr, screen);
+            COLORREF c = GetPixel(classlib::CScreenDC(), page.left + at[0], page.top + at[1]);
             Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
                 std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
         } else if (step.verb == L"sysclose") {
@@ -453,10 +446,9 @@ bool RunStep()
             POINT corner{client.right - 4, client.bottom - 4};
             ClientToScreen(page, &corner);
             std::set<COLORREF> colours;
-            HDC screen = GetDC(nullptr);
+            classlib::CScreenDC screen;
             for (int y = corner.y - n; y < corner.y; ++y)
                 for (int x = corner.x - n; x < corner.x; ++x) colours.insert(GetPixel(screen, x, y));
-            ReleaseDC(nullptr, screen);
             Log(L"CORNER\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(colours.size()));
         } else if (step.verb == L"read") {
             wchar_t text[1024] = {};

@@ -2,6 +2,7 @@
 // server, files, the registry, started processes and windows. The suite
 // System holds what depends on the kind of Windows of the prefix
 // (VORL_PREFIX_KIND: win7, win10 or win32); it runs in a prefix of each kind.
+#include "classlib/gdi.h"
 #include "engine/engine.h"
 #include "engine/texts.h"
 #include "tests/local_http_server.h"
@@ -510,20 +511,20 @@ TEST(Processes, CompanionIsAskedToQuitAndEndedWhenItDoesNot)
 // a family name that no other font has (its first letter changed).
 std::string FontFileBytes(std::wstring& family)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
-    HGDIOBJ old = SelectObject(dc, font);
     std::string bytes;
-    DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
     wchar_t face[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, face);
-    if (size != GDI_ERROR) {
-        bytes.resize(size);
-        GetFontData(dc, 0, 0, bytes.data(), size);
+    {
+        classlib::CFontHandle font(
+            CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
+        classlib::CMemoryDC dc(nullptr);
+        classlib::CSelectObject withFont(dc, font);
+        DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        if (size != GDI_ERROR) {
+            bytes.resize(size);
+            GetFontData(dc, 0, 0, bytes.data(), size);
+        }
     }
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
     family = face;
     if (family.empty()) return bytes;
     std::wstring renamed = family;
@@ -550,13 +551,12 @@ int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found
 // A face of that family can be made in this process.
 bool FamilyAvailable(const wchar_t* family)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
+    classlib::CMemoryDC dc(nullptr);
     LOGFONTW wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
     wcscpy_s(wanted.lfFaceName, family);
     bool found = false;
     EnumFontFamiliesExW(dc, &wanted, &NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
-    DeleteDC(dc);
     return found;
 }
 

@@ -7,8 +7,11 @@
 #endif
 #include <windows.h>
 
+#include "classlib/gdi.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class Surface {
@@ -21,25 +24,12 @@ public:
         info.bmiHeader.biHeight = -height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
-        HDC screen = GetDC(nullptr);
-        m_dc = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
-        m_bitmap =
-            CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
+        m_bitmap.Reset(
+            CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0));
+        m_withBitmap.emplace(m_dc, m_bitmap);
         RECT all{0, 0, width, height};
-        HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(m_dc, &all, brush);
-        DeleteObject(brush);
+        FillRect(m_dc, &all, classlib::CBrushHandle(CreateSolidBrush(fill)));
     }
-    ~Surface()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
 
     HDC dc() const { return m_dc; }
     int width() const { return m_width; }
@@ -84,8 +74,8 @@ public:
 
 private:
     int m_width, m_height;
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
+    classlib::CMemoryDC m_dc{classlib::CScreenDC()};  // compatible with the screen
+    classlib::CBitmapHandle m_bitmap;
+    std::optional<classlib::CSelectObject> m_withBitmap;
     uint32_t* m_bits = nullptr;
 };

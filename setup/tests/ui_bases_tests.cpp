@@ -1,6 +1,7 @@
 // Tests of the skinned dialog bases and the bitmap classes, run as a Windows
 // program under Wine and Xvfb. The bitmaps and templates are this program's
 // own resources (ui_bases_tests.rc).
+#include "classlib/gdi.h"
 #include "engine/engine.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_bases.h"
@@ -154,19 +155,20 @@ TEST(DIBitmap, DeepBitmapBecomesTwentyFourBitRowsWhoseSizeTheHeaderStates)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     DWORD* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP deep =
-        CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    ASSERT_NE(deep, nullptr);
-    for (int i = 0; i < 21; ++i) bits[i] = 0x00C08040;
     CDIBitmap bitmap;
-    ASSERT_TRUE(bitmap.CreateFromBitmap(screen, deep));
-    ReleaseDC(nullptr, screen);
+    classlib::CBitmapHandle deep;
+    {
+        classlib::CScreenDC screen;
+        deep.Reset(
+            CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+        ASSERT_NE(deep.Get(), nullptr);
+        for (int i = 0; i < 21; ++i) bits[i] = 0x00C08040;
+        ASSERT_TRUE(bitmap.CreateFromBitmap(screen, deep));
+    }
     EXPECT_EQ(bitmap.GetBitsPerPixel(), 24);
     EXPECT_EQ(bitmap.GetInfo()->bmiHeader.biSizeImage, 24u * 3) << "three rows of 21 bytes padded to 24";
     EXPECT_EQ(bitmap.GetBits()[0], 0x40);
     EXPECT_EQ(bitmap.GetBits()[2], 0xC0);
-    DeleteObject(deep);
 }
 
 // ---- CBitmapDialog ----
@@ -469,8 +471,8 @@ TEST(PngBackground, MinimisedWindowShowsItsIconInTheMiddle)
     int size = GetSystemMetrics(SM_CXICON);
     std::vector<BYTE> andMask(static_cast<size_t>(size * size / 8), 0);
     std::vector<DWORD> colour(static_cast<size_t>(size * size), 0x00FF0000);
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, andMask.data());
-    HBITMAP pixels = CreateBitmap(size, size, 1, 32, colour.data());
+    classlib::CBitmapHandle mask(CreateBitmap(size, size, 1, 1, andMask.data()));
+    classlib::CBitmapHandle pixels(CreateBitmap(size, size, 1, 32, colour.data()));
     ICONINFO info{TRUE, 0, 0, mask, pixels};
     HICON icon = CreateIconIndirect(&info);
     // Odd sizes, where the half pixel of the centring shows.
@@ -485,8 +487,6 @@ TEST(PngBackground, MinimisedWindowShowsItsIconInTheMiddle)
     EXPECT_NE(s.At(x - 1, y), RGB(255, 0, 0));
     EXPECT_NE(s.At(x + size, y + size - 1), RGB(255, 0, 0));
     DestroyIcon(icon);
-    DeleteObject(mask);
-    DeleteObject(pixels);
 }
 
 TEST_F(ArcPage, PageBackgroundIsTheKeyColourAndItsLabelsAreSeeThrough)
@@ -591,11 +591,10 @@ TEST(RoundedDialog, BodyIsAWhiteRoundedRectangleAndTheWindowTakesItsShape)
     EXPECT_EQ(s.At(size.cx / 2, 0), RGB(255, 255, 255));
     EXPECT_EQ(s.At(0, 0), kUntouched);
     EXPECT_EQ(s.At(size.cx - 1, size.cy - 1), kUntouched);
-    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    classlib::CGdiHandle<HRGN> shape(CreateRectRgn(0, 0, 0, 0));
     ASSERT_NE(GetWindowRgn(dialog.m_hWnd, shape), ERROR);
     EXPECT_TRUE(PtInRegion(shape, size.cx / 2, size.cy / 2));
     EXPECT_FALSE(PtInRegion(shape, 0, 0));
-    DeleteObject(shape);
 }
 
 TEST(RoundedDialog, EscapeAndEnterDoNotEndTheDialogEx)

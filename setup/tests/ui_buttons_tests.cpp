@@ -367,9 +367,10 @@ TEST_F(ButtonTest, ShadeButtonIconAndTextByLook)
         box.SetCheck(c.checked);
         box.SetEnabledState(c.enabled);
         Surface surface(160, 30, kWhite);
-        HGDIOBJ old = SelectObject(surface.dc(), GetStockObject(SYSTEM_FONT));
-        Draw(box, surface, 0, 160, 30);
-        SelectObject(surface.dc(), old);
+        {
+            classlib::CSelectObject withFont(surface.dc(), GetStockObject(SYSTEM_FONT));
+            Draw(box, surface, 0, 160, 30);
+        }
         EXPECT_EQ(surface.At(8, 15), c.icon);
         EXPECT_EQ(surface.At(8, 6), kWhite) << "the icon sits in the middle of the height";
         EXPECT_GT(surface.Count(c.text), 10);

@@ -2,6 +2,7 @@
 // control, checked by painting them into memory and by their geometry. Runs
 // under Wine with a display: the controls are real windows on a hidden
 // parent.
+#include "classlib/gdi.h"
 #include "engine/engine.h"
 #include "ui/controls/hyperlink.h"
 #include "ui/controls/labels.h"
@@ -46,13 +47,20 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 int TextWidth(HFONT font, const std::wstring& text)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+    classlib::CMemoryDC dc(nullptr);
+    classlib::CSelectObject withFont(dc, font);
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    DeleteDC(dc);
     return size.cx;
+}
+
+TEXTMETRICW ParentFontMetrics()
+{
+    classlib::CMemoryDC probe(nullptr);
+    classlib::CSelectObject withFont(probe, g_parent.font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(probe, &tm);
+    return tm;
 }
 
 const COLORREF kWhite = RGB(255, 255, 255);
@@ -137,12 +145,7 @@ TEST_F(Controls, PathLabelCutsTheTextToWhatFitsOnOneLine)
     RECT client{0, 0, 200, 24};
     LabelLayout layout = label.Draw(canvas.dc(), client);
 
-    HDC probe = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(probe, g_parent.font);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(probe, &tm);
-    SelectObject(probe, old);
-    DeleteDC(probe);
+    TEXTMETRICW tm = ParentFontMetrics();
     int fits = CLabelPath::FittingChars(200, tm);
     ASSERT_LT(fits, static_cast<int>(path.size()));
     EXPECT_EQ(layout.shownChars, fits);
@@ -189,14 +192,7 @@ TEST_F(Controls, LinkLabelUnderlinesExactlyItsOneLineOfText)
 
     Surface canvas(240, 40, kWhite);
     LabelLayout layout = link.Draw(canvas.dc(), RECT{0, 0, 200, 20});
-    TEXTMETRICW tm{};
-    {
-        HDC probe = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(probe, g_parent.font);
-        GetTextMetricsW(probe, &tm);
-        SelectObject(probe, old);
-        DeleteDC(probe);
-    }
+    TEXTMETRICW tm = ParentFontMetrics();
     int width = TextWidth(g_parent.font, text);
     EXPECT_EQ(layout.textX, 4);
     EXPECT_EQ(layout.underlineY, layout.textY + tm.tmHeight);
@@ -507,11 +503,10 @@ TEST_F(Controls, LinkTextAndTargetStandInForEachOther)
     LOGFONTW logFont{};
     GetObjectW(g_parent.font, sizeof logFont, &logFont);
     logFont.lfUnderline = TRUE;
-    HFONT underlined = CreateFontIndirectW(&logFont);
+    classlib::CFontHandle underlined(CreateFontIndirectW(&logFont));
     RECT r;
     GetWindowRect(named, &r);
     EXPECT_EQ(r.right - r.left, TextWidth(underlined, L"Readme.txt"));
-    DeleteObject(underlined);
 }
 
 TEST_F(Controls, LinkColourFollowsHoverAndVisit)
@@ -520,14 +515,12 @@ TEST_F(Controls, LinkColourFollowsHoverAndVisit)
     CHyperLink link;
     ASSERT_TRUE(link.SubclassWindow(window));
     auto colour = [&] {
-        HDC dc = GetDC(window);
+        classlib::CClientDC dc(window);
         LRESULT brush = 0;
-        EXPECT_TRUE(classlib::CWnd::ReflectChildNotify(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+        EXPECT_TRUE(classlib::CWnd::ReflectChildNotify(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(HDC(dc)),
                                                        reinterpret_cast<LPARAM>(window), &brush));
         EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH)));
-        COLORREF c = GetTextColor(dc);
-        ReleaseDC(window, dc);
-        return c;
+        return GetTextColor(dc);
     };
     EXPECT_EQ(colour(), RGB(0, 0, 238));
     link.MarkVisited(true);
