@@ -2,7 +2,9 @@
 // selects is deleted or deselected when the guard goes out of scope, on
 // every path out of the function. Declare the owned objects first, then the
 // memory DCs, then the selections: they end in the reverse order, so an
-// object is deselected before its DC or the object itself is deleted.
+// object is deselected before its DC or the object itself is deleted. A DC
+// borrowed from a window (CClientDC, CWindowDC, CScreenDC) is given back the
+// same way.
 #pragma once
 
 #ifndef NOMINMAX
