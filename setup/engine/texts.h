@@ -56,21 +56,19 @@ inline constexpr TextEntry kUninstallShortcut{IDS_UNINSTALL_SHORTCUT, L"Uninstal
 inline constexpr TextEntry kNotAdministrator{
     IDS_NOT_ADMINISTRATOR,
     L"You do not have sufficient security privileges to install software on this computer.Please contact "
-    L"your "
-    L"system administrator or log off and log-in again as an administrator."};
+    L"your system administrator or log off and log-in again as an administrator."};
 inline constexpr TextEntry kProductRunning{
     IDS_PRODUCT_RUNNING, L"Vorlane is running,please close the application and then try again."};
 inline constexpr TextEntry kOther64BitInstalled{
     IDS_OTHER_64BIT_INSTALLED,
-    L"A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 32-bit "
-    L"version."};
+    L"A 64-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the "
+    L"32-bit version."};
 inline constexpr TextEntry kMsiInstallFailed{IDS_MSI_INSTALL_FAILED, L"Msi Install Failed!"};
 inline constexpr TextEntry kUninstallFailed{IDS_UNINSTALL_FAILED, L"Failed to uninstall!"};
 inline constexpr TextEntry kUninstallConfirm{
     IDS_UNINSTALL_CONFIRM,
-    L"You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, please save "
-    L"the "
-    L"data properly. Are you sure to uninstall Vorlane?"};
+    L"You are trying to uninstall Vorlane. Once the operation is determined to be irreversible, please "
+    L"save the data properly. Are you sure to uninstall Vorlane?"};
 // The same text as kProductTitle, with a default written without the space.
 inline constexpr TextEntry kProductTitleJoined{IDS_PRODUCT_TITLE, L"Vorlane2025"};
 inline constexpr TextEntry kProductTitle{IDS_PRODUCT_TITLE, L"Vorlane 2025"};
@@ -79,38 +77,35 @@ inline constexpr TextEntry kOleConverterName{IDS_OLE_CONVERTER_NAME, L"Office OL
 inline constexpr TextEntry kSetupAlreadyRunning{
     IDS_SETUP_ALREADY_RUNNING,
     L"Another instance of this setup is already running. Please wait for the other instance to finish and "
-    L"then "
-    L"try again."};
+    L"then try again."};
 inline constexpr TextEntry kProductKeyName{IDS_PRODUCT_KEY_NAME, L"Vorlane2025"};
 inline constexpr TextEntry kOther32BitInstalled{
     IDS_OTHER_32BIT_INSTALLED,
-    L"A 32-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the 64-bit "
-    L"version."};
+    L"A 32-bit version of Vorlane 2025 has been installed , Please uninstall it before installing the "
+    L"64-bit version."};
 inline constexpr TextEntry kNo64BitSystem{
     IDS_NO_64BIT_SYSTEM,
     L"The 64-bit version of Vorlane 2025 cannot be installed on a 32-bit operating system."};
 inline constexpr TextEntry kPathInputError{IDS_PATH_INPUT_ERROR, L"Path input error, please input again."};
 inline constexpr TextEntry kPathInvalidChars{
     IDS_PATH_INVALID_CHARS,
-    L"Invalid characters in path name.\nThe following characters are not valid in path names: / : * ? \" < > "
-    L"|"};
+    L"Invalid characters in path name.\nThe following characters are not valid in path names: / : * ? \" "
+    L"< > |"};
 inline constexpr TextEntry kInstallFailed{IDS_INSTALL_FAILED, L"Failed to install,Please reinstall!"};
 inline constexpr TextEntry kNetFrameworkMissing{
     IDS_NET_FRAMEWORK_MISSING,
-    L"Microsoft .NET Framework 4.0 Client Package or greater needs to be installed for this installation to "
-    L"continue."};
+    L"Microsoft .NET Framework 4.0 Client Package or greater needs to be installed for this installation "
+    L"to continue."};
 inline constexpr TextEntry kPaletteImportToolName{IDS_PALETTE_IMPORT_TOOL_NAME,
                                                   L"AutoCAD Tool Palettes Import Tool"};
 inline constexpr TextEntry kWindowsTooOld{
     IDS_WINDOWS_TOO_OLD,
     L"The operating system version is too low, the software may not be installed normally.Please read the "
-    L"system "
-    L"requirements in the software installation program."};
+    L"system requirements in the software installation program."};
 inline constexpr TextEntry kUninstallBeforeInstall{
     IDS_UNINSTALL_BEFORE_INSTALL,
-    L"Vorlane 2025 has been installed. You need to uninstall it before installing this version. Do you want "
-    L"to "
-    L"uninstall?"};
+    L"Vorlane 2025 has been installed. You need to uninstall it before installing this version. Do you "
+    L"want to uninstall?"};
 inline constexpr TextEntry kSignatureToolName{IDS_SIGNATURE_TOOL_NAME, L"Attach Digital Signatures"};
 inline constexpr TextEntry kSystemFilesMissing{IDS_SYSTEM_FILES_MISSING,
                                                L"The System Lost Files %s ,The Software Cannot Start!"};
@@ -133,18 +128,15 @@ inline constexpr TextEntry kStatusUninstalling{IDS_STATUS_UNINSTALLING, L"Unstal
 inline constexpr TextEntry kExitModifyConfirm{
     IDS_EXIT_MODIFY_CONFIRM,
     L"After exiting the modification program of Vorlane 2025, you will not be able to continue executing "
-    L"this "
-    L"program. Are you sure to exit?"};
+    L"this program. Are you sure to exit?"};
 inline constexpr TextEntry kExitMaintenanceConfirm{
     IDS_EXIT_MAINTENANCE_CONFIRM,
     L"After exiting the installation and maintenance program of Vorlane 2025, you will not be able to "
-    L"continue "
-    L"executing this program. Are you sure to exit?"};
+    L"continue executing this program. Are you sure to exit?"};
 inline constexpr TextEntry kExitInstallConfirm{
     IDS_EXIT_INSTALL_CONFIRM,
     L"After exiting the installation program of Vorlane 2025, you will not be able to continue executing "
-    L"this "
-    L"program. Are you sure to exit?"};
+    L"this program. Are you sure to exit?"};
 inline constexpr TextEntry kStatusOverall{IDS_STATUS_OVERALL, L"Overall progress..."};
 inline constexpr TextEntry kMaintenanceCaption{
     IDS_MAINTENANCE_CAPTION,
@@ -158,8 +150,7 @@ inline constexpr TextEntry kChoiceTextRepair{IDS_CHOICE_TEXT_REPAIR, L"Repair Vo
 inline constexpr TextEntry kChoiceTextUninstall{IDS_CHOICE_TEXT_UNINSTALL, L"Uninstall Vorlane 2025"};
 inline constexpr TextEntry kEmailPlaceholder{
     IDS_EMAIL_PLACEHOLDER,
-    L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC"
-    L"\x7528\xFF0C\x9009\x586B"};
+    L"\x8BF7\x8F93\x5165\x90AE\x7BB1\x5730\x5740\xFF0C\x4EC5\x4F5C\x8054\x7EDC\x7528\xFF0C\x9009\x586B"};
 inline constexpr TextEntry kExit{IDS_EXIT, L"Exit"};
 inline constexpr TextEntry kFinish{IDS_FINISH, L"Finish"};
 inline constexpr TextEntry kInstall{IDS_INSTALL, L"Install"};
