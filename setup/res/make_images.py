@@ -76,13 +76,20 @@ def page_background(width, height, band, accent):
 
 
 def slide(width, height, index):
+    """A slide behind the copy page: the title and the text lie on the light
+    body (their colours are dark), with a band of the slide's colour above
+    them and a strip of it between the text and the progress bar."""
     hues = [(22, 93, 255), (13, 148, 136), (124, 58, 237), (234, 88, 12), (8, 145, 178), (190, 24, 93)]
     r, g, b = hues[index]
 
+    def tint(t):
+        return (int(r + (255 - r) * t), int(g + (255 - g) * t), int(b + (255 - b) * t), 255)
+
     def pixel(x, y):
-        if y < height * 0.45:
-            t = x / width
-            return (int(r + (255 - r) * t * 0.3), int(g + (255 - g) * t * 0.3), int(b + (255 - b) * t * 0.3), 255)
+        if y < height * 0.07:
+            return tint(x / width * 0.3)
+        if height * 0.47 <= y < height * 0.6:
+            return tint(0.55 + x / width * 0.3)
         return (246, 248, 252, 255)
     return pixel
 

@@ -1,21 +1,30 @@
 // Tests of the wizard's pages opened for real from the resource library under
 // Wine and Xvfb, for what the end-to-end runs cannot see from outside the
 // setup program: a font's weight, the picture a page stands on, the licence
-// text's default colour.
+// text's default colour, and whether each text fits the control that draws it.
 #include "engine/engine.h"
 #include "engine/texts.h"
 #include "res/resource_ids.h"
+#include "ui/controls/shade_button.h"
 #include "ui/pages/copy_progress_page.h"
+#include "ui/pages/finish_page.h"
 #include "ui/pages/license_page.h"
 #include "ui/pages/maintenance_page.h"
 #include "ui/pages/options_page.h"
 #include "ui/pages/privacy_dialog.h"
+#include "ui/pages/welcome_page.h"
+#include "ui/skin.h"
+#include "ui/spare_pages.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
 #include <richedit.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -324,6 +333,343 @@ TEST_F(Pages, PrivacyRadioButtonsStandOnThePictureUnderThem)
     }
     // The top edge is no single colour: a slice from the wrong place would show.
     EXPECT_NE(picture->At(5, 1), picture->At(5, 20));
+}
+
+// ---- every text against the control that draws it ----
+
+// Pictures that say what their button does without a word: the browse
+// button's folder.
+const std::set<int> kPicturesThatSpeak = {IDP_BROWSE};
+
+std::wstring Quoted(const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
+}
+
+// Why the text does not fit the box in that font, or nothing. One line:
+// its width and the font's height; wrapped: the height of the lines that
+// DrawText breaks it into, and no word wider than the box.
+std::wstring Cut(HFONT font, const std::wstring& text, const RECT& box, bool wrap, int below = 0)
+{
+    classlib::CScreenDC screen;
+    classlib::CMemoryDC dc(screen);
+    classlib::CSelectObject withFont(dc, font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    int width = box.right - box.left, height = box.bottom - box.top;
+    std::wostringstream why;
+    if (wrap) {
+        RECT needed{0, 0, width, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK);
+        if (needed.right > width || needed.bottom > height)
+            why << L"needs " << needed.right << L"x" << needed.bottom << L" wrapped";
+    } else {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        if (size.cx > width || tm.tmHeight + below > height)
+            why << L"needs " << size.cx << L"x" << tm.tmHeight + below << L" on one line";
+    }
+    if (why.str().empty()) return {};
+    why << L" in " << width << L"x" << height;
+    return why.str();
+}
+
+HFONT ControlFont(HWND control)
+{
+    return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+}
+
+std::wstring WindowText(HWND control)
+{
+    wchar_t text[1024] = {};
+    GetWindowTextW(control, text, 1024);
+    return text;
+}
+
+RECT ClientRect(HWND control)
+{
+    RECT r{};
+    GetClientRect(control, &r);
+    return r;
+}
+
+// The font a text label draws with: its LOGFONT at its own size.
+classlib::CFontHandle StaticFont(const CVorlStatic& label)
+{
+    LOGFONT font;
+    label.GetLogFont(font);
+    font.lfHeight = ScaleByDpi(label.GetFontSize());
+    return classlib::CFontHandle(CreateFontIndirectW(&font));
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+// Every complaint about the page's shown controls: a text cut by its
+// control, a push button without a word on it.
+std::vector<std::wstring> TextComplaints(HWND page)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(page, &CollectChild, reinterpret_cast<LPARAM>(&children));
+    std::vector<std::wstring> complaints;
+    auto complain = [&](HWND control, const std::wstring& text, const std::wstring& why) {
+        if (!why.empty())
+            complaints.push_back(L"control " + std::to_wstring(GetDlgCtrlID(control)) + L" " + Quoted(text) +
+                                 L": " + why);
+    };
+    for (HWND control : children) {
+        if (!IsWindowVisible(control)) continue;
+        wchar_t kind[64] = {};
+        GetClassNameW(control, kind, 64);
+        LONG style = GetWindowLongW(control, GWL_STYLE);
+        classlib::CWnd* object = classlib::CWnd::FromHandlePermanent(control);
+        if (auto* label = dynamic_cast<CLabelBase*>(object)) {
+            std::wstring text = WindowText(control);
+            if (text.empty()) continue;
+            classlib::CScreenDC screen;
+            classlib::CMemoryDC dc(screen);
+            LabelLayout layout = label->Draw(dc, ClientRect(control));
+            auto* wrapping = dynamic_cast<CLabelEx*>(label);
+            if (wrapping && wrapping->GetWordWrap()) {
+                complain(control, text, Cut(ControlFont(control), text, layout.content, true));
+            } else {
+                // One line from the text's own start; a path label cuts its
+                // text to the characters that fit on purpose, but not its height.
+                RECT from = layout.content;
+                from.left = layout.textX;
+                if (!wrapping) from.right = INT_MAX / 2;
+                complain(control, text,
+                         Cut(ControlFont(control), text, from, false, label->HasUnderline() ? 1 : 0));
+            }
+        } else if (auto* vorl = dynamic_cast<CVorlStatic*>(object)) {
+            if (vorl->GetText().empty()) continue;
+            complain(control, vorl->GetText(),
+                     Cut(StaticFont(*vorl), vorl->GetText(), ClientRect(control), !vorl->IsCentered()));
+        } else if (auto* box = dynamic_cast<CVorlShadeButtonST*>(object)) {
+            // A box without a word of its own has its label beside it.
+            std::wstring text = WindowText(control);
+            if (!text.empty())
+                complain(control, text,
+                         Cut(ControlFont(control), text, box->TextRect(ClientRect(control)), false));
+        } else if (auto* choice = dynamic_cast<SelectBitmapButton*>(object)) {
+            if (choice->GetFirstText().empty() && choice->GetSecondText().empty())
+                complain(control, L"", L"a choice without a word");
+            LOGFONT lf = choice->CaptionLogFont(choice->GetTextFontSize());
+            classlib::CFontHandle font(CreateFontIndirectW(&lf));
+            for (const auto& [text, anchor] :
+                 {std::pair{choice->GetFirstText(), choice->GetFirstAnchor()},
+                  std::pair{choice->GetSecondText(), choice->GetSecondAnchor()}}) {
+                if (text.empty() || !anchor) continue;
+                RECT r{};
+                GetWindowRect(anchor, &r);
+                complain(control, text, Cut(font, text, r, false));
+            }
+        } else if (auto* tile = dynamic_cast<CFinishPngButton*>(object)) {
+            if (!tile->m_bShowSecond || tile->m_strSecond.empty()) {
+                complain(control, L"", L"a tile without its name");
+                continue;
+            }
+            classlib::CFontHandle font(CreateFontIndirectW(&tile->m_lfSecond));
+            complain(control, tile->m_strSecond, Cut(font, tile->m_strSecond, tile->m_rcSecond, false));
+        } else if (auto* picture = dynamic_cast<CPngButton*>(object)) {
+            if (picture->GetCaption().empty() && !kPicturesThatSpeak.count(picture->m_nPngIds[0]))
+                complain(control, L"", L"a picture button without a word");
+        } else if (auto* button = dynamic_cast<CSoftBitmapButton*>(object)) {
+            if (button->GetCaption().empty()) complain(control, L"", L"a picture button without a word");
+        } else if (_wcsicmp(kind, L"Button") == 0) {
+            LONG type = style & BS_TYPEMASK;
+            bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+            if (push && WindowText(control).empty()) complain(control, L"", L"a button without a word");
+        } else if (_wcsicmp(kind, L"Static") == 0) {
+            LONG type = style & SS_TYPEMASK;
+            std::wstring text = WindowText(control);
+            bool wrap = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+            // Pictures, frames and rectangles draw no text.
+            if (text.empty() || !(wrap || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) continue;
+            complain(control, text, Cut(ControlFont(control), text, ClientRect(control), wrap));
+        }
+    }
+    return complaints;
+}
+
+class PageTexts : public Pages {
+protected:
+    void SetUp() override
+    {
+        Pages::SetUp();
+        m_saved = SetupState;
+        SetupState.productName = L"Vorlane 2025";
+        SetupState.targetDir = L"C:\\Program Files (x86)\\Pellwick\\Vorlane 2025";
+        // Rows as a distribution lists them: a name and a line about it.
+        SetupState.packages.clear();
+        for (const auto& [name, description] :
+             {std::pair{L"IFC Beta", L"IFC import and export of building models"}, std::pair{L"Gantry", L""},
+              std::pair{L"Extras", L"Sample drawings and templates"}}) {
+            SetupPackage package;
+            package.name = name;
+            package.description = description;
+            package.show = true;
+            package.showFlag = 1;
+            SetupState.packages.push_back(package);
+        }
+        SetupState.packageCount = static_cast<int>(SetupState.packages.size());
+        SetupState.shownPackageCount = SetupState.packageCount;
+    }
+    void TearDown() override
+    {
+        SetupState = m_saved;
+        Pages::TearDown();
+    }
+
+    // Opens the page, lets the steps look at it (each after the one before
+    // has been painted) and closes it.
+    void Look(classlib::CDialog& page, const char* name, std::vector<std::function<void()>> before = {})
+    {
+        std::vector<std::function<void()>> work = std::move(before);
+        work.push_back([&page, name] {
+            for (const std::wstring& complaint : TextComplaints(page.m_hWnd))
+                ADD_FAILURE() << name << ": " << ToUtf8(complaint);
+            page.EndDialog(IDCANCEL);
+        });
+        modal_work::Start(std::move(work));
+        page.DoModal();
+    }
+
+private:
+    decltype(SetupState) m_saved;
+};
+
+// The copy page hears from its worker before a step of modal_work could look
+// at it (an uninstall's worker ends the run at once): the look comes first.
+std::function<void(HWND)> g_onWorkerMessage;
+LRESULT CALLBACK WatchWorkerMessages(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* message = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message >= WM_INSTALL_BEGIN &&
+        message->message <= WM_INSTALL_STEP_END && g_onWorkerMessage) {
+        std::function<void(HWND)> look = std::move(g_onWorkerMessage);
+        g_onWorkerMessage = nullptr;
+        look(message->hwnd);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(PageTexts, EveryTextFitsItsControlAndEveryShownButtonCarriesAWord)
+{
+    SetupState.mode = MODE_INSTALL;
+    {
+        CVorlWelcomeDlg welcome(nullptr);
+        Look(welcome, "welcome",
+             {[&] { SendMessageW(welcome.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_OPTIONS, BN_CLICKED), 0); },
+              [&] {
+                  EXPECT_TRUE(IsWindowVisible(GetDlgItem(welcome.m_hWnd, IDC_PACKAGE_CHECK)))
+                      << "the panel opens";
+                  for (const std::wstring& complaint : TextComplaints(welcome.m_hWnd))
+                      ADD_FAILURE() << "welcome with its options: " << ToUtf8(complaint);
+              }});
+    }
+    for (int mode : {MODE_INSTALL, MODE_MODIFY}) {
+        SetupState.mode = mode;
+        CVorlFeatureDlg options(nullptr);
+        Look(options, mode == MODE_INSTALL ? "options of an install" : "options of a modify");
+    }
+    {
+        CVRUninstallWelcomeDialog maintenance(nullptr);
+        Look(maintenance, "maintenance");
+    }
+    {
+        // Each slide and each status line in turn, in the look the page gives them.
+        SetupState.mode = MODE_UNINSTALL;
+        HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchWorkerMessages, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        bool looked = false;
+        g_onWorkerMessage = [&](HWND page) {
+            looked = true;
+            auto* title = dynamic_cast<CVorlStatic*>(
+                classlib::CWnd::FromHandlePermanent(GetDlgItem(page, IDC_SLIDE_TITLE)));
+            auto* text = dynamic_cast<CVorlStatic*>(
+                classlib::CWnd::FromHandlePermanent(GetDlgItem(page, IDC_SLIDE_TEXT)));
+            auto* status =
+                dynamic_cast<CVorlStatic*>(classlib::CWnd::FromHandlePermanent(GetDlgItem(page, IDC_STATUS)));
+            ASSERT_TRUE(title && text && status);
+            for (int shown = 0; shown <= 6; ++shown) {
+                Slide slide = NextSlide(shown);
+                title->SetText(Text({slide.titleId, slide.title}));
+                text->SetText(Text({slide.titleId + 1, slide.text}));
+                for (const std::wstring& complaint : TextComplaints(page))
+                    ADD_FAILURE() << "copy page, slide " << slide.number << ": " << ToUtf8(complaint);
+            }
+            for (long phase = 0; phase <= 5; ++phase) {
+                status->SetText(Text(StatusText(phase)));
+                for (const std::wstring& complaint : TextComplaints(page))
+                    ADD_FAILURE() << "copy page, phase " << phase << ": " << ToUtf8(complaint);
+            }
+        };
+        CVorlCopyFilesDlg progress(nullptr);
+        progress.DoModal();
+        UnhookWindowsHookEx(hook);
+        EXPECT_TRUE(looked);
+    }
+    for (int mode : {MODE_INSTALL, MODE_REPAIR}) {
+        SetupState.mode = mode;
+        CVorlFinishDlg finish(nullptr);
+        // Closed in the finish look: the install look's close would run the
+        // registration program.
+        Look(finish, mode == MODE_INSTALL ? "finish, workspaces" : "finish",
+             {[] {}, [] { SetupState.mode = MODE_REPAIR; }});
+    }
+    {
+        CVorlLicenseDlg licence(nullptr);
+        Look(licence, "licence");
+    }
+    {
+        CPrivacySetDlg privacy(nullptr);
+        Look(privacy, "privacy");
+    }
+    {
+        CVorlDestPathDlg destination(nullptr);
+        Look(destination, "destination path");
+    }
+    {
+        CVorlRegisterUserDlg user(nullptr);
+        Look(user, "register user");
+    }
+    {
+        CVorlStartCopyDlg copy(nullptr);
+        Look(copy, "start copy");
+    }
+    {
+        CVorlWelcomeMaintDlg welcomeMaintenance(nullptr);
+        Look(welcomeMaintenance, "welcome to maintenance");
+    }
+    {
+        CVorlCompleteErrorDlg error(nullptr);
+        Look(error, "completion error");
+    }
+}
+
+TEST_F(PageTexts, OptionsPageOfAnInstallShowsTheAgreementWithItsTextAndBothDocumentLinks)
+{
+    for (int mode : {MODE_INSTALL, MODE_MODIFY}) {
+        SetupState.mode = mode;
+        CVorlFeatureDlg options(nullptr);
+        std::map<int, std::pair<bool, std::wstring>> seen;
+        modal_work::Start({[&] {
+            for (int id : {IDC_AGREE, IDC_AGREE_TEXT, IDC_LICENSE_LINK, IDC_PRIVACY_LINK})
+                seen[id] = {IsWindowVisible(GetDlgItem(options.m_hWnd, id)) != FALSE, options.ItemText(id)};
+            options.EndDialog(IDCANCEL);
+        }});
+        options.DoModal();
+        bool install = mode == MODE_INSTALL;
+        EXPECT_EQ(seen[IDC_AGREE].first, install) << mode;
+        EXPECT_EQ(seen[IDC_AGREE_TEXT], std::pair(install, std::wstring(L"I have read and agree to the")))
+            << mode;
+        EXPECT_EQ(seen[IDC_LICENSE_LINK], std::pair(install, std::wstring(L"License Agreement"))) << mode;
+        EXPECT_EQ(seen[IDC_PRIVACY_LINK], std::pair(install, std::wstring(L"Privacy Policy"))) << mode;
+    }
 }
 
 }  // namespace

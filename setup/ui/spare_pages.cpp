@@ -347,6 +347,11 @@ BOOL CVorlCompleteErrorDlg::OnInitDialog()
     SetDlgItemTextW(m_hWnd, IDC_NEXT, Text(texts::kNext).c_str());
     m_btnNext.SubclassDlgItem(IDC_NEXT, this);
     m_btnNext.SetPngIds(IDP_FINISH, IDP_FINISH_PRESSED, IDP_FINISH_HOVER, 0);
+    // The face draws its word, as on every other Next: the pictures carry
+    // none, since the finish page draws "Finish" over the same ones.
+    m_btnNext.SetCaption(Text(texts::kNext));
+    m_btnNext.SetTextColors(RGB(255, 255, 255));
+    m_btnNext.SetFontSize(21);
     return TRUE;
 }
 

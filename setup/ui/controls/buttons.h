@@ -85,6 +85,11 @@ public:
     void SetSelected(bool selected) { m_bSelected = selected; }
     bool IsSelected() const { return m_bSelected; }
     void SetTextFontSize(int size) { m_nTextFontSize = size; }
+    const std::wstring& GetFirstText() const { return m_strFirst; }
+    const std::wstring& GetSecondText() const { return m_strSecond; }
+    HWND GetFirstAnchor() const { return m_hFirstAnchor; }
+    HWND GetSecondAnchor() const { return m_hSecondAnchor; }
+    int GetTextFontSize() const { return m_nTextFontSize; }
     void DrawItem(LPDRAWITEMSTRUCT item) override;
 
     COLORREF m_crFirst = RGB(7, 25, 54);
