@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -491,8 +492,15 @@ TEST(Processes, CompanionIsAskedToQuitAndEndedWhenItDoesNot)
         DeleteFileW(trace.c_str());
         PROCESS_INFORMATION process = Start(L"\"" + companion + L"\"" + c.arguments);
         PROCESS_INFORMATION helper = Start(L"\"" + other + L"\" -stay");
-        for (int i = 0; i < 3000 && !FindTopWindowOfProcess(process.dwProcessId); ++i) Sleep(10);
-        ASSERT_NE(FindTopWindowOfProcess(process.dwProcessId), nullptr);
+        // The companion makes its window before it traces it: ended at once
+        // in between, it would leave no line. Wait for both.
+        auto ready = [&] {
+            std::vector<std::wstring> lines = TraceLines(trace);
+            return FindTopWindowOfProcess(process.dwProcessId) &&
+                   std::find(lines.begin(), lines.end(), L"  window") != lines.end();
+        };
+        for (int i = 0; i < 3000 && !ready(); ++i) Sleep(10);
+        ASSERT_TRUE(ready());
         CloseHelperProcesses(c.graceful);
         EXPECT_EQ(ExitCodeAfterEnd(process.hProcess), c.exitCode);
         EXPECT_EQ(ExitCodeAfterEnd(helper.hProcess), 0u);
