@@ -106,9 +106,10 @@ bool Install3DMouseConfig();
 // name the install composes below it (the 3D mouse settings file, 58
 // characters) must still fit a path of kPathChars.
 constexpr size_t kMaxTargetDirChars = 200;
-// A folder the user typed or passed: absolute, on a drive, no invalid
-// characters, short enough for the program's buffers. 0 when it is fine,
-// else the text id of the complaint (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
+// A folder the user typed or passed: absolute, on a drive or below a network
+// share (\\server\share\folder), no invalid characters, short enough for the
+// program's buffers. 0 when it is fine, else the text id of the complaint
+// (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
 // A path naming a file, or with a file on its way, is no folder (IDS_PATH_INPUT_ERROR).
 int CheckTargetPath(const std::wstring& path);
 

@@ -73,6 +73,8 @@ UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlan
 SETUP_KEY = "SOFTWARE\\Pellwick\\Vorlane\\Vorlane_Setup"
 NDP_KEY = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP"
 SETUP_LOG = "C:\\users\\root\\Temp\\VorlInstaller.log"
+# A folder on the share that NetworkShare makes.
+NETWORK_TARGET = "\\\\vorlserver\\apps\\Vorlane 2025"
 
 PROGRAMS_IN_FILES = ["vorl_kernel.exe", "vorl_vorlfile.exe", "vorl_global.exe", "vorl_local.exe",
                      "vorl_resfile.exe", "vorl_vrpfw.exe", "vorl_help.exe", "vorl_encryption.exe",
@@ -518,6 +520,18 @@ class Silent(SetupTestCase):
         self.assertEqual((code, prompts), (EXIT_DONE, []))
         self.assertEqual(RIG.trace(), silent_trace(44))
         self.assertEqual(RIG.msi_states(RESTART_MSI)[RESTART_MSI], 5)
+
+    def test_silent_install_into_a_network_folder(self):
+        RIG.make_dist()
+        with NetworkShare() as share:
+            folder = q(NETWORK_TARGET + "\\")
+            code, prompts = RIG.drive(setup(f"TARGETDIR={folder}", "NUM=44"))
+            self.assertEqual((code, prompts), (EXIT_DONE, []), RIG.setup_log())
+            self.assertIn("silent install: done in " + NETWORK_TARGET, RIG.setup_log())
+            self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], NETWORK_TARGET)
+            for name in ("vorl.exe", "Setup.exe", "Setup.ini", "Tamberlin.dll", "VUninstall"):
+                self.assertTrue(share.host(NETWORK_TARGET + "\\" + name).is_file(), name)
+            self.assertIn(q(NETWORK_TARGET + "\\vorl.exe") + " -Regserver -nologo", RIG.trace())
 
     def test_bad_target_folders_are_refused_before_anything_runs(self):
         cases = [("C:\\bad|folder", "Invalid characters in path name. The following characters are not valid in "
@@ -1351,6 +1365,28 @@ class SmallDrive:
         self.folder.rmdir()
 
 
+class NetworkShare:
+    """The share \\\\vorlserver\\apps: Wine serves a network path from the
+    folder dosdevices/unc/SERVER/SHARE of its prefix. What lands on the
+    share is in the folder the context gives."""
+
+    def __enter__(self):
+        self.servers = RIG.wine.prefix / "dosdevices" / "unc"
+        self.folder = self.servers / "vorlserver" / "apps"
+        shutil.rmtree(self.servers, ignore_errors=True)
+        self.folder.mkdir(parents=True)
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.servers, ignore_errors=True)
+
+    def host(self, path):
+        """Where a path below \\\\vorlserver\\apps lies on this machine."""
+        prefix = "\\\\vorlserver\\apps\\"
+        assert path.startswith(prefix), path
+        return self.folder.joinpath(*path[len(prefix):].split("\\"))
+
+
 class Wizard(PageTestCase):
 
     def test_install_road_through_every_page(self):
@@ -1562,6 +1598,25 @@ class Wizard(PageTestCase):
         # tests), and the browser opens again where the last choice was made.
         self.assertEqual(paths, ["C:\\apps 2025", "C:\\apps 2025"])
         self.keep_shots("browse")
+
+    def test_network_folder_passes_the_pages_and_takes_the_install(self):
+        # The pages keep the pair of backslashes that names the share, and a
+        # network folder skips the disk-space check: no prompt on the way.
+        RIG.make_dist()
+        with NetworkShare() as share:
+            code, prompts = self.walk([
+                "wait IDC_INSTALL", "click IDC_AGREE", "text IDC_PATH " + NETWORK_TARGET,
+                "click IDC_OPTIONS", "wait IDC_PACKAGE_CHECK", "read IDC_PATH",
+                "click IDC_INSTALL",
+                "wait IDC_WORKSPACE_2D", "click IDC_NEXT", "wait IDC_EMAIL", "click IDOK",
+                "wait IDC_FINISH_TITLE", "click IDC_NEXT"])
+            self.assertEqual((code, prompts), (EXIT_DONE, []))
+            self.assertEqual(self.values("READ"), [NETWORK_TARGET])
+            self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], NETWORK_TARGET)
+            self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY)["InstallLocation"], NETWORK_TARGET)
+            for name in ("vorl.exe", "Setup.exe", "Setup.ini", "Tamberlin.dll", "VUninstall", "install.log"):
+                self.assertTrue(share.host(NETWORK_TARGET + "\\" + name).is_file(), name)
+            self.assertIn(q(NETWORK_TARGET + "\\vorl.exe") + " -Regserver -nologo", RIG.trace())
 
     def test_too_little_space_keeps_the_page_open(self):
         RIG.make_dist()
