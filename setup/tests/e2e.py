@@ -630,6 +630,7 @@ class BadInput(SetupTestCase):
                 else:
                     self.assertPrompts(prompts, [(f"{COMMON} Failed to install,Please reinstall!", "OK")])
                     self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", trace)
+                    self.assertEqual(code, EXIT_STEP_FAILED)
 
     def test_setup_ini_without_a_setup_section_is_refused_like_a_missing_one(self):
         noise = random.Random(15).randbytes(4096)
@@ -801,6 +802,7 @@ class Roads(SetupTestCase):
                                   env={"VORL_PAGES": INSTALL_ROAD})
         self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\vorl_resfile.exe' does not exist!", "OK"),
                                      ("vorl_resfile.exe Failed to install,Please reinstall!", "OK")])
+        self.assertEqual(code, EXIT_STEP_FAILED)
         trace = RIG.trace()
         messages = traced_messages(trace)
         self.assertEqual(messages[-3:], [WM_PROMPT_OPENED, WM_PROMPT_CLOSED, WM_INSTALL_FAILED])
@@ -817,6 +819,7 @@ class Roads(SetupTestCase):
                                   env={"VORL_PAGES": INSTALL_ROAD})
         self.assertPrompts(prompts, [("The System Lost Files vorl_missing.dll ,The Software Cannot Start!",
                                       "OK|Cancel")])
+        self.assertEqual(code, EXIT_STEP_FAILED)
         trace = RIG.trace_with_uninstaller()
         self.assertIn("ROLLBACK 1", trace)
         uninstaller = trace.index(next(line for line in trace if "VUninstall.exe" in line))
@@ -833,6 +836,7 @@ class Roads(SetupTestCase):
         # The package path is shown in lower case, followed directly by the text.
         self.assertPrompts(prompts, [("c:\\dist\\msi\\msxml6_x64.msiMsi Install Failed!", "OK"),
                                      ("msxml6_x64.msi Failed to install,Please reinstall!", "OK")])
+        self.assertEqual(code, EXIT_STEP_FAILED)
         trace = RIG.trace()
         self.assertEqual([line for line in trace if line.startswith('"')],
                          [program("Msi", "vc_redist.x64.exe", " -q -norestart"),
@@ -874,6 +878,8 @@ class Roads(SetupTestCase):
         self.assertEqual(messages[-5:], [WM_PROMPT_OPENED, WM_PROMPT_CLOSED, WM_PROMPT_OPENED, WM_PROMPT_CLOSED,
                                          WM_INSTALL_FAILED])
         self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", RIG.trace())
+        # A failed repair is no success for whoever started the program.
+        self.assertEqual(code, EXIT_STEP_FAILED)
 
     def test_maintenance_modify_removes_the_deselected_package_files(self):
         self.install_through_the_wizard()
