@@ -73,6 +73,10 @@ UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlan
 SETUP_KEY = "SOFTWARE\\Pellwick\\Vorlane\\Vorlane_Setup"
 NDP_KEY = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP"
 SETUP_LOG = "C:\\users\\root\\Temp\\VorlInstaller.log"
+# What the disk-space check says when it cannot read a drive's free space.
+DISK_SPACE_UNKNOWN = ("Get disk space failed.\\nYou do not have sufficient security privileges to install software "
+                      "on this computer.Please contact your system administrator or log off and log-in again as an "
+                      "administrator.")
 # A folder on the share that NetworkShare makes.
 NETWORK_TARGET = "\\\\vorlserver\\apps\\Vorlane 2025"
 
@@ -1863,6 +1867,21 @@ class SparePages(PageTestCase):
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], "C:\\")
         self.keep_shots("spare-path")
 
+    def test_destination_path_is_locked_under_its_disk_space_prompt(self):
+        # The space check's box stands over the page and hides all of it: a
+        # click lands on the box's background, and the keys a user presses on
+        # the page (Escape would end it) do nothing until the box goes. Then
+        # the page takes a click at once.
+        RIG.make_dist()
+        code, prompts = self.open_page(IDD_DEST_PATH, [
+            "wait IDC_DEST_PATH", "text IDC_DEST_PATH Q:\\Vorlane 2025", "click IDC_NEXT", "prompts 1",
+            "mouse IDC_BACK", "key IDC_DEST_PATH escape", "shot destination-under-prompt", "answer ok",
+            "text IDC_DEST_PATH C:\\Vorlane 2025", "mouse IDC_NEXT"], answers=["hold"])
+        self.assertEqual(prompts, [(DISK_SPACE_UNKNOWN, "OK", "hold")])
+        self.assertEqual(code, IDC_NEXT)
+        self.assertIn("after target=C:\\Vorlane 2025", RIG.trace())
+        self.keep_shots("spare-path-locked")
+
     def test_register_user_shows_the_registered_owner_and_organisation(self):
         RIG.make_dist()
         def owner(name, organisation):
@@ -1994,25 +2013,36 @@ class Browser(PageTestCase):
         self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
         self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
 
-    def test_licence_page_is_locked_under_its_prompt(self):
-        # Next on a folder that holds files asks first; while it asks, a
-        # click on Back does nothing, and the page is still there after it.
-        RIG.make_dist()
-        RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
-        RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
-        code, prompts = RIG.drive(roadtest(), answers=["hold"],
-                                  env={"VORL_PAGES": f"welcome={IDC_LICENSE_LINK};license=real"},
-                                  steps=["wait IDC_SYSTEM_REQUIRE", "click IDC_LICENSE_AGREE", "click IDC_NEXT",
-                                         "prompts 1",
-                                         "mouse IDC_BACK", "shot licence-under-prompt", "answer cancel",
-                                         "wait IDC_SYSTEM_REQUIRE", "click IDCANCEL", "gone IDC_SYSTEM_REQUIRE"])
-        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
-        self.assertEqual(code, EXIT_DONE)
-        self.assertEqual([(p.text, p.answer) for p in prompts], [
-            (TARGET + " is not empty. Are you sure you want to install to this position?", "hold")])
-        self.assertEqual(RIG.trace(), [f"PAGE welcome {IDC_LICENSE_LINK}", "PAGE license real"])
-        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
-        self.keep_shots("licence-locked")
+    def test_licence_page_is_locked_under_its_prompts(self):
+        # Next asks first on a folder that holds files (a box over the page);
+        # on a drive whose free space cannot be read, the space check tells
+        # so the engine's way (the page hears of the box by message). While
+        # either asks, a click on Back does nothing, and the page is still
+        # there after it.
+        cases = [("licence-under-prompt", TARGET,
+                  TARGET + " is not empty. Are you sure you want to install to this position?", "cancel"),
+                 ("licence-under-disk-space-prompt", "Q:\\Vorlane 2025", DISK_SPACE_UNKNOWN, "ok")]
+        for shot, target, text, answer in cases:
+            with self.subTest(shot):
+                RIG.reset()
+                RIG.make_dist(ini=SETUP_INI.format(target=target, count=3, server="",
+                                                   depends="kernel32.dll;user32.dll"))
+                if target == TARGET:
+                    RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
+                    RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
+                code, prompts = RIG.drive(roadtest(), answers=["hold"],
+                                          env={"VORL_PAGES": f"welcome={IDC_LICENSE_LINK};license=real"},
+                                          steps=["wait IDC_SYSTEM_REQUIRE", "click IDC_LICENSE_AGREE",
+                                                 "click IDC_NEXT", "prompts 1",
+                                                 "mouse IDC_BACK", f"shot {shot}", f"answer {answer}",
+                                                 "wait IDC_SYSTEM_REQUIRE", "click IDCANCEL",
+                                                 "gone IDC_SYSTEM_REQUIRE"])
+                self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+                self.assertEqual(code, EXIT_DONE)
+                self.assertEqual([(p.text, p.answer) for p in prompts], [(text, "hold")])
+                self.assertEqual(RIG.trace(), [f"PAGE welcome {IDC_LICENSE_LINK}", "PAGE license real"])
+                self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+                self.keep_shots("licence-locked")
 
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}
