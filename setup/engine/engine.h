@@ -17,8 +17,11 @@ constexpr int PROMPT_OK_ONLY = 2;
 
 // ---- prompts and the uninstall splash ----
 // The engine shows these windows but does not own them: the program installs
-// them at start-up (InstallSetupWindows() in ui/). A program without them,
-// like a silent run, answers every prompt unattended and shows no splash.
+// them at start-up (InstallSetupWindows() in ui/), on every road. A program
+// without them answers every prompt unattended and shows no splash. A silent
+// run has them too: its prompts are answered unattended all the same
+// (SetUnattended), and a silent uninstall shows the splash over its steps as
+// any uninstall does.
 struct EngineWindows {
     // Shows the prompt box and returns its DoModal result; `outcome` takes the
     // retry question's answer (see ShowRetryPrompt).

@@ -636,7 +636,7 @@ class BadInput(SetupTestCase):
                     self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", trace)
                     self.assertEqual(code, EXIT_STEP_FAILED)
 
-    def test_setup_ini_without_a_setup_section_is_refused_like_a_missing_one(self):
+    def test_setup_ini_without_a_setup_section_is_refused_at_start_up_on_every_road(self):
         noise = random.Random(15).randbytes(4096)
         self.assertNotIn(b"[setup]", noise.lower())
         for name, content in (("random bytes", noise), ("other sections only", b"[RES]\r\nLANGUAGE=zh_CN\r\n")):
@@ -648,6 +648,15 @@ class BadInput(SetupTestCase):
                 self.assertEqual((code, prompts), (EXIT_REFUSED, []))
                 self.assertNothingChanged()
                 self.assertIn("start-up refused: Error:Setup.ini has no [SETUP] section", RIG.setup_log())
+        # The pages' road refuses it at start-up too, with the same reason.
+        with self.subTest("wizard road"):
+            RIG.reset()
+            RIG.make_dist()
+            RIG.wine.host(DIST + "\\Setup.ini").write_bytes(b"[RES]\r\nLANGUAGE=zh_CN\r\n")
+            code, prompts = RIG.drive(setup(), answers=["ok"])
+            self.assertPrompts(prompts, [("Error:Setup.ini has no [SETUP] section", "OK")])
+            self.assertEqual(code, EXIT_REFUSED)
+            self.assertNothingChanged()
 
     def test_no_prompt_waits_on_the_silent_roads(self):
         install = setup(f"TARGETDIR={q(TARGET)}", "NUM=44")
