@@ -108,29 +108,45 @@ TEST_F(Pages, CopyPageOfAnUninstallStandsOnItsOwnStretchedBitmapWithoutSlides)
     EXPECT_TRUE(page.m_bitmap.HasPixels());
 }
 
-TEST_F(Pages, LicenceTextWithoutAColourOfItsOwnIsBlackWhateverTheSystemColour)
+TEST_F(Pages, LicenceTextArrivesWholeAndWithoutAColourOfItsOwnIsBlackWhateverTheSystemColour)
 {
-    // The page reads the licence beside the program.
-    std::wstring path = ModuleFolder() + L"\\License.rtf";
-    std::ofstream(path.c_str(), std::ios::binary) << "{\\rtf1 Licence}";
-    CVorlLicenseDlg page(nullptr);
-    CHARFORMAT2W format{};
-    format.cbSize = sizeof format;
-    std::wstring text;
-    modal_work::Start({
-        [&] {
-            SendDlgItemMessageW(page.m_hWnd, IDC_LICENSE_TEXT, EM_GETCHARFORMAT, SCF_DEFAULT,
-                                reinterpret_cast<LPARAM>(&format));
-            text = page.ItemText(IDC_LICENSE_TEXT);
-            page.EndDialog(IDCANCEL);
-        },
-    });
-    page.DoModal();
-    DeleteFileW(path.c_str());
-    EXPECT_EQ(text, L"Licence");
-    EXPECT_TRUE(format.dwMask & CFM_COLOR);
-    EXPECT_FALSE(format.dwEffects & CFE_AUTOCOLOR);
-    EXPECT_EQ(format.crTextColor, RGB(0, 0, 0));
+    // A document of many reads: the rich edit asks for it a few kilobytes at a time.
+    std::string words;
+    for (int i = 0; i < 2000; ++i) words += "w" + std::to_string(10000 + i) + " ";
+    struct Case {
+        std::string document;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 Licence}", L"Licence"},
+        {"{\\rtf1 " + words + "end}", std::wstring(words.begin(), words.end()) + L"end"},
+        {"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document.substr(0, 20));
+        // The page reads the licence beside the program.
+        std::wstring path = ModuleFolder() + L"\\License.rtf";
+        std::ofstream(path.c_str(), std::ios::binary) << c.document;
+        CVorlLicenseDlg page(nullptr);
+        CHARFORMAT2W format{};
+        format.cbSize = sizeof format;
+        std::wstring text;
+        modal_work::Start({
+            [&] {
+                SendDlgItemMessageW(page.m_hWnd, IDC_LICENSE_TEXT, EM_GETCHARFORMAT, SCF_DEFAULT,
+                                    reinterpret_cast<LPARAM>(&format));
+                text = page.ItemText(IDC_LICENSE_TEXT);
+                page.EndDialog(IDCANCEL);
+            },
+        });
+        page.DoModal();
+        modal_work::Clear();
+        DeleteFileW(path.c_str());
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(format.dwMask & CFM_COLOR);
+        EXPECT_FALSE(format.dwEffects & CFE_AUTOCOLOR);
+        EXPECT_EQ(format.crTextColor, RGB(0, 0, 0));
+    }
 }
 
 }  // namespace
