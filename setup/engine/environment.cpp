@@ -209,10 +209,14 @@ bool GetExeMachineType(const std::wstring& path, int& bits)
 {
     bits = 0;
     if (!FileExists(path)) return false;
+    // By its ANSI path where the code page holds the name exactly; a name it
+    // cannot hold is opened by its wide path rather than left undetected.
     std::string ansiPath = ToAnsiText(path);
-    if (ansiPath.empty()) return false;
-    HANDLE file = CreateFileA(ansiPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = !ansiPath.empty()
+                      ? CreateFileA(ansiPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                      : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BYTE dos[64];
     DWORD read = 0;

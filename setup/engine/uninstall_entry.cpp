@@ -41,9 +41,16 @@ void WriteInstallLog(const std::wstring& record)
     // Shared file format with the uninstaller: ANSI, each record on disk is
     // CR CR LF followed by the text (a CR LF record written in text mode).
     try {
-        std::string path = ToAnsiText(SetupState.targetDir + L"\\install.log");
-        if (path.size() >= static_cast<size_t>(kPathChars)) return;
-        int file = OpenForAppend(path, _O_CREAT | _O_RDWR | _O_TEXT, _S_IREAD | _S_IWRITE);
+        // The log is opened by its ANSI path, which the uninstaller reads it by.
+        // A folder name the code page cannot hold exactly (or an ANSI form too
+        // long to open) must not cost the log, which lists what to remove: such
+        // a log is opened by its wide path instead.
+        const std::wstring widePath = SetupState.targetDir + L"\\install.log";
+        const int flags = _O_CREAT | _O_RDWR | _O_TEXT;
+        std::string path = ToAnsiText(widePath);
+        int file = !path.empty() && path.size() < static_cast<size_t>(kPathChars)
+                       ? OpenForAppend(path, flags, _S_IREAD | _S_IWRITE)
+                       : _wsopen(widePath.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
         if (file < 0) return;
         std::wstring composed = L"\r\n" + record;
         if (composed.size() > 259) composed.resize(259);

@@ -893,6 +893,16 @@ TEST(Environment, SpreadsheetBitnessFromItsRegisteredVersionAndProgramFolder)
     int version = 0;
     SetStringValue(HKEY_CLASSES_ROOT, std::wstring(kExcelVersionKey) + L"\\CurVer", nullptr,
                    L"Excel.Application.16");
+    {
+        // A folder whose name the ANSI code page cannot hold is still read.
+        std::wstring wide = root + L"\\Office\u0101";
+        CreateDirectoryW(wide.c_str(), nullptr);
+        WriteProgramOfMachine(wide + L"\\excel.exe", 0x8664);
+        SetStringValue(HKEY_LOCAL_MACHINE, kExcelPathKey, L"Path", wide);
+        SetupState.officeIs64 = false;
+        EXPECT_TRUE(DetectOfficeBitness());
+        EXPECT_TRUE(SetupState.officeIs64);
+    }
     EXPECT_TRUE(GetExcelCurVer(version));
     EXPECT_EQ(version, 16);
     std::wstring found;

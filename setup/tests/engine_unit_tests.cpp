@@ -391,17 +391,14 @@ TEST(InstallLog, AppendedWhileAnotherProgramHoldsItOpenAndNeverToALookAlikeFolde
     EXPECT_EQ(ReadBytes(root + L"\\install.log"), "\r\r\none\r\r\ntwo");
 
     // The log is opened by its ANSI path: a character the code page lacks
-    // must not turn into a look-alike that names another folder.
+    // must not turn into a look-alike that names another folder, nor cost
+    // the log: it is where it belongs either way.
     CreateDirectoryW((root + L"\\a").c_str(), nullptr);
     CreateDirectoryW((root + L"\\\u0101").c_str(), nullptr);
     SetupState.targetDir = root + L"\\\u0101";
     WriteInstallLog(L"three");
     EXPECT_FALSE(FileExists(root + L"\\a\\install.log"));
-    std::string ansi = ToAnsiText(SetupState.targetDir);
-    if (!ansi.empty()) {
-        // The code page has the character: the log is where it belongs.
-        EXPECT_EQ(ReadBytes(SetupState.targetDir + L"\\install.log"), "\r\r\nthree");
-    }
+    EXPECT_EQ(ReadBytes(SetupState.targetDir + L"\\install.log"), "\r\r\nthree");
     EXPECT_EQ(ToAnsiText(L"C:\\Apps\\Vorlane 2025"), "C:\\Apps\\Vorlane 2025");
     EXPECT_EQ(ToAnsiText(L""), "");
 }
