@@ -812,7 +812,9 @@ INSTANTIATE_TEST_SUITE_P(
                           c.connect(url, std::map<std::string, std::string>{{"uid", "u 7"}});
                       },
                       [](const Life& life) {
-                          EXPECT_STREQ((*life.connection.json)["query"]["uid"].GetString(), "u 7");
+                          const auto& query = (*life.connection.json)["query"];
+                          ASSERT_TRUE(query.HasMember("uid")) << life.connection.line;
+                          EXPECT_STREQ(query["uid"].GetString(), "u 7");
                       }},
         OperationCase{"headers_at_connect", client_of_nowhere, [](sio::client&, Sightings&) {},
                       [](sio::client& c, const std::string& url) {
@@ -820,6 +822,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       [](const Life& life) {
                           const auto& json = *life.connection.json;
+                          ASSERT_TRUE(json["query"].HasMember("uid")) << life.connection.line;
                           EXPECT_STREQ(json["query"]["uid"].GetString(), "7");
                           ASSERT_TRUE(json["headers"].HasMember("x-vr-probe")) << life.connection.line;
                           EXPECT_STREQ(json["headers"]["x-vr-probe"].GetString(), "on");

@@ -167,24 +167,27 @@ TEST(MachineIdentity, HelpersAnswerWhatTheMachineHas)
         EXPECT_EQ(mac.str(), L"unchanged");
 
     // The first adapter in preference order that has an IPv4 address.
+    std::map<std::string, std::string> ipv4;  // interface -> its first address
+    ifaddrs* addresses = nullptr;
+    ASSERT_EQ(getifaddrs(&addresses), 0);
+    for (ifaddrs* a = addresses; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || ipv4.count(a->ifa_name)) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+        ipv4[a->ifa_name] = text;
+    }
+    freeifaddrs(addresses);
     std::string expected_ip = "127.0.0.1";
     AdapterMacList list;
     EnumAdapterMacAddrs(list);
-    ifaddrs* addresses = nullptr;
-    ASSERT_EQ(getifaddrs(&addresses), 0);
-    for (auto r = list.begin(); r != list.end() && expected_ip == "127.0.0.1"; ++r) {
-        auto name = physical.find(r->mac);
-        ASSERT_NE(name, physical.end());
-        for (ifaddrs* a = addresses; a; a = a->ifa_next) {
-            if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET && name->second == a->ifa_name) {
-                char text[INET_ADDRSTRLEN] = {};
-                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
-                expected_ip = text;
-                break;
-            }
+    for (const auto& r : list) {
+        auto name = physical.find(r.mac);
+        ASSERT_TRUE(name != physical.end()) << "listed, not physical: " << r.mac.c_str();
+        if (auto ip = ipv4.find(name->second); ip != ipv4.end()) {
+            expected_ip = ip->second;
+            break;
         }
     }
-    freeifaddrs(addresses);
     EXPECT_EQ(GetLocalIpAddr().str(), std::wstring(expected_ip.begin(), expected_ip.end()));
 
     const std::string host = first_line("/proc/sys/kernel/hostname");
