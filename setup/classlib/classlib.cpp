@@ -194,8 +194,8 @@ HWND CDialog::CreateFromTemplate(HWND owner)
     CDialog* outer = t_creating;
     t_creating = this;
     HHOOK hook = SetWindowsHookExW(WH_CBT, &CreationHook, nullptr, GetCurrentThreadId());
-    HWND hwnd = CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nTemplateId), owner,
-                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    HWND hwnd = CreateDialogParamW(AfxGetResourceHandle(), TemplateResource(), owner, &CDialog::DialogProc,
+                                   reinterpret_cast<LPARAM>(this));
     if (hook) UnhookWindowsHookEx(hook);
     t_creating = outer;
     if (!hwnd) m_hWnd = nullptr;
@@ -310,6 +310,12 @@ bool WalkPreTranslate(MSG* msg)
 BOOL CDialog::Create(UINT templateId, CWnd* parent)
 {
     m_nTemplateId = templateId;
+    m_strTemplateName.clear();
+    return Create(parent);
+}
+
+BOOL CDialog::Create(CWnd* parent)
+{
     m_pParent = parent;
     HWND owner = parent ? parent->m_hWnd : nullptr;
     return CreateFromTemplate(owner) != nullptr;
@@ -333,8 +339,7 @@ void CDialog::EndDialog(INT_PTR result)
 INT_PTR CDialog::DoModal()
 {
     HWND owner = m_pParent ? m_pParent->m_hWnd : nullptr;
-    if (!FindResourceW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nTemplateId), MAKEINTRESOURCEW(5)))
-        return -1;
+    if (!FindResourceW(AfxGetResourceHandle(), TemplateResource(), MAKEINTRESOURCEW(5))) return -1;
     m_bModal = true;
     m_bEnded = false;
     m_nModalResult = -1;

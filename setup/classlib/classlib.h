@@ -83,6 +83,11 @@ public:
 class CDialog : public CWnd {
 public:
     CDialog(UINT templateId, CWnd* parent) : m_nTemplateId(templateId), m_pParent(parent) {}
+    // A template with a name in place of a number.
+    CDialog(const wchar_t* templateName, CWnd* parent)
+        : m_nTemplateId(0), m_pParent(parent), m_strTemplateName(templateName ? templateName : L"")
+    {
+    }
     ~CDialog() override;
 
     // Runs the dialog modally on the calling thread: -1 when the template
@@ -90,6 +95,8 @@ public:
     virtual INT_PTR DoModal();
     // Creates the window modeless; FALSE when it cannot be created.
     BOOL Create(UINT templateId, CWnd* parent);
+    // The same from the template given to the constructor.
+    BOOL Create(CWnd* parent);
     BOOL DestroyWindow();
     void EndDialog(INT_PTR result);
 
@@ -118,8 +125,15 @@ public:
 
     UINT m_nTemplateId;
     CWnd* m_pParent;
+    // When not empty, the template's name, which m_nTemplateId then does not stand for.
+    std::wstring m_strTemplateName;
 
 protected:
+    // The template's resource name: its name, or its number.
+    LPCWSTR TemplateResource() const
+    {
+        return m_strTemplateName.empty() ? MAKEINTRESOURCEW(m_nTemplateId) : m_strTemplateName.c_str();
+    }
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     // Creates the window from the template with this object watching its
     // creation messages.

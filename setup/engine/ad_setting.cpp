@@ -13,6 +13,8 @@ bool PostSignedForm(const std::wstring& base, const std::wstring& path, const Co
         body += PercentEncode(key) + L"=" + PercentEncode(value) + L"&";
     while (!body.empty() && body.back() == L'&') body.pop_back();
     CCloudTransfer transfer;
+    // The service answers JSON, which its parser decodes escapes and all.
+    transfer.m_bKeepEscapes = true;
     return transfer.PostWithRetry(url, body, response, nullptr, 1, false);
 }
 
@@ -64,8 +66,9 @@ bool Unreadable(AdSettingError* error)
 
 bool ParseAdSettingResponse(const std::wstring& text, std::vector<AdSetting>& list, AdSettingError* error)
 {
-    // The reply is parsed as it came: the parser itself decodes \u escapes
-    // inside strings, so escaped quotes cannot change the reply's structure.
+    // The reply is parsed as it came (see PostSignedForm): the parser itself
+    // decodes \u escapes inside strings, so escaped quotes cannot change the
+    // reply's structure.
     try {
         std::error_code failure;
         value document = value::parse(text, failure);

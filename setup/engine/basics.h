@@ -16,5 +16,7 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
 bool FileExists(const std::wstring& path);
 bool IsDirectory(const std::wstring& path);
 std::wstring Format(const wchar_t* format, ...);
+// The text in the given code page; characters it lacks become its default character.
+std::string WideToCodePage(const std::wstring& text, unsigned int codePage);
 std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);
+std::wstring Utf8ToWide(const std::string& bytes);

@@ -57,6 +57,10 @@ bool CheckNetFramework();
 bool DetectNetVersion();
 bool EnumNetFrameworkKeys(std::vector<std::wstring>& list, bool stopAtFirst);
 bool DetectOfficeBitness();
+// The number at the end of the spreadsheet program's registered version name.
+bool GetExcelCurVer(int& number);
+// The spreadsheet program's registered folder, which must exist.
+bool GetExcelPath(std::wstring& folder);
 bool GetExeMachineType(const std::wstring& path, int& bits);
 // The greatest normalised version string mapped onto the version table.
 std::wstring NetVersionFromList(const std::vector<std::wstring>& list);
@@ -100,6 +104,13 @@ bool GetCommonFilesX86Folder(std::wstring& out);
 // Removes the empty folders of a tree, the folder itself included when it
 // ends up empty; files, and the folders that hold them, stay.
 void DeleteDirectoryTree(const std::wstring& folder);
+// A file's bytes held in memory, read from the start by a rich-edit stream.
+struct InMemoryFile {
+    std::string bytes;
+    size_t position = 0;
+};
+// The rich edit's read of a document: cookie is an InMemoryFile.
+DWORD CALLBACK RichEditStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* read);
 std::wstring Get3DMouseConfigDir();
 bool Install3DMouseConfig();
 // The longest install folder the program takes, on every road: the longest
@@ -111,6 +122,13 @@ constexpr size_t kMaxTargetDirChars = 200;
 // else the text id of the complaint (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
 // A path naming a file, or with a file on its way, is no folder (IDS_PATH_INPUT_ERROR).
 int CheckTargetPath(const std::wstring& path);
+
+// ---- files opened by their ANSI path ----
+// The text in the thread's ANSI code page, or empty when a character has no
+// exact form there: a look-alike put in its place would name another file.
+std::string ToAnsiText(const std::wstring& text);
+// A C runtime file descriptor (or -1), others free to read and write the file.
+int OpenForAppend(const std::string& ansiPath, int openFlags, int permission);
 
 // ---- uninstall entry, shortcuts, install.log ----
 void WriteInstallLog(const std::wstring& record);
@@ -249,9 +267,18 @@ public:
     bool IsServerReachable(const std::wstring& url);
     static bool IsHttpsUrl(const std::wstring& url);
     static std::wstring BuildUserAgent();
+    // The text body of an open request's answer, which must have status 200.
+    bool ReadResponse(void* request, std::wstring& response);
+    // Each backslash, "u" and four hexadecimal digits becomes the one UTF-16
+    // code unit they name.
+    static void UnescapeUnicode(std::wstring& text);
     int m_nTimeout = 15000;
     // The status of the last answer that was not 200, or the error of the last failed call.
     int m_nLastStatus = 200;
+    // The text operations hand back the answer with its \u escapes decoded.
+    // A caller that parses JSON keeps them (true): decoded first, an escaped
+    // quote would end a string early and bring in keys of its own.
+    bool m_bKeepEscapes = false;
 
 private:
     bool SendText(const wchar_t* verb, const std::wstring& url, const wchar_t* contentType,
@@ -265,6 +292,7 @@ std::wstring GetUpdateFolder();
 
 std::wstring RequestAdSetting(const std::wstring& base, const std::wstring& version,
                               const std::wstring& language, const std::wstring& channel);
+// The service's answer comes back as it was sent, \u escapes kept for the JSON parser.
 bool PostSignedForm(const std::wstring& base, const std::wstring& path, const CommandLineMap& parameters,
                     std::wstring& response);
 bool ParseAdSettingResponse(const std::wstring& text, std::vector<AdSetting>& list, AdSettingError* error);

@@ -208,8 +208,15 @@ bool CheckNetFramework()
 bool GetExeMachineType(const std::wstring& path, int& bits)
 {
     bits = 0;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!FileExists(path)) return false;
+    // By its ANSI path where the code page holds the name exactly; a name it
+    // cannot hold is opened by its wide path rather than left undetected.
+    std::string ansiPath = ToAnsiText(path);
+    HANDLE file = !ansiPath.empty()
+                      ? CreateFileA(ansiPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                      : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BYTE dos[64];
     DWORD read = 0;
@@ -228,24 +235,42 @@ bool GetExeMachineType(const std::wstring& path, int& bits)
     return true;
 }
 
-bool DetectOfficeBitness()
+bool GetExcelCurVer(int& number)
 {
     std::wstring curVer;
     if (!ReadRegString(HKEY_CLASSES_ROOT, L"Excel.Application\\CurVer", nullptr, curVer, 512)) return false;
+    // A name without a dot names no version.
     size_t dot = curVer.find_last_of(L'.');
     if (dot == std::wstring::npos) return false;
-    std::wstring folder;
+    number = static_cast<int>(wcstol(curVer.c_str() + dot + 1, nullptr, 10));
+    return true;
+}
+
+bool GetExcelPath(std::wstring& folder)
+{
+    std::wstring path;
     if (!ReadRegString(HKEY_LOCAL_MACHINE,
-                       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\excel.exe", L"Path", folder,
+                       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\excel.exe", L"Path", path,
                        256) ||
-        folder.empty() || !IsDirectory(folder))
+        path.empty() || !IsDirectory(path))
         return false;
+    folder = path;
+    return true;
+}
+
+bool DetectOfficeBitness()
+{
+    // The version is only asked for: a spreadsheet program without a
+    // registered version counts as none.
+    int version = 0;
+    std::wstring folder;
+    if (!GetExcelCurVer(version) || !GetExcelPath(folder)) return false;
     int bits = 0;
-    if (!GetExeMachineType(folder + L"\\excel.exe", bits)) return false;
+    if (!GetExeMachineType(Format(L"%ls\\excel.exe", folder.c_str()), bits)) return false;
     if (bits == 32)
-        SetupState.officeIs64 = 0;
+        SetupState.officeIs64 = false;
     else if (bits == 64)
-        SetupState.officeIs64 = 1;
+        SetupState.officeIs64 = true;
     else
         return false;
     return true;

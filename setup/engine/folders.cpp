@@ -3,6 +3,9 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstring>
+
 int CheckDiskSpace(const std::wstring& folder, HWND page)
 {
     ULARGE_INTEGER available{}, total{}, free{};
@@ -89,6 +92,17 @@ bool GetCommonProgramsFolder(std::wstring& out)
 bool GetCommonFilesFolder(std::wstring& out)
 {
     return SpecialFolder(CSIDL_PROGRAM_FILES_COMMON, out);
+}
+
+DWORD CALLBACK RichEditStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* read)
+{
+    auto* file = reinterpret_cast<InMemoryFile*>(cookie);
+    size_t left = file->bytes.size() - std::min(file->position, file->bytes.size());
+    size_t n = std::min(left, static_cast<size_t>(std::max<LONG>(count, 0)));
+    memcpy(buffer, file->bytes.data() + file->position, n);
+    file->position += n;
+    *read = static_cast<LONG>(n);
+    return 0;
 }
 
 std::wstring Get3DMouseConfigDir()

@@ -98,6 +98,54 @@ struct LocalFile {
     }
 };
 
+// An answer other than 200 is a failure even when it carries a body; its
+// status (or the error of the query) goes to lastStatus.
+bool StatusIsOk(const WinInet* net, HINTERNET request, int& lastStatus)
+{
+    DWORD status = 0, size = sizeof status;
+    if (!net->QueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+        lastStatus = static_cast<int>(GetLastError());
+        return false;
+    }
+    if (status != 200) {
+        lastStatus = static_cast<int>(status);
+        return false;
+    }
+    return true;
+}
+
+// The announced body length, or -1 when the answer announces none.
+long long ContentLength(const WinInet* net, HINTERNET request)
+{
+    wchar_t text[32] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    if (!net->QueryInfo(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return -1;
+    return _wcstoi64(text, nullptr, 10);
+}
+
+// One piece of the body: its length, 0 at the end, -1 when the read failed.
+long ReadPiece(const WinInet* net, HINTERNET request, char* buffer, DWORD size, int& lastStatus)
+{
+    DWORD read = 0;
+    if (!net->ReadFile(request, buffer, size, &read)) {
+        lastStatus = static_cast<int>(GetLastError());
+        return -1;
+    }
+    return static_cast<long>(read);
+}
+
+// The body has ended: a connection that broke off before the announced
+// length left a cut answer, which is a failure.
+bool BodyComplete(const WinInet* net, HINTERNET request, long long received, int& lastStatus)
+{
+    long long announced = ContentLength(net, request);
+    if (announced >= 0 && received != announced) {
+        lastStatus = ERROR_INTERNET_CONNECTION_ABORTED;
+        return false;
+    }
+    return true;
+}
+
 // One request with its session and connection, open while its answer is
 // read. Every failure is recorded in the transfer's last status (when it
 // has a code) and told to the observer.
@@ -169,56 +217,8 @@ public:
         return true;
     }
 
-    // An answer other than 200 is a failure even when it carries a body.
-    bool StatusIsOk()
-    {
-        DWORD status = 0, size = sizeof status;
-        if (!m_net->QueryInfo(m_request.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                              nullptr))
-            return Fail(GetLastError());
-        if (status != 200) return Fail(status);
-        return true;
-    }
-
-    // The announced body length, or -1 when the answer announces none.
-    long long ContentLength()
-    {
-        wchar_t text[32] = {};
-        DWORD size = sizeof text - sizeof(wchar_t);
-        if (!m_net->QueryInfo(m_request.h, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return -1;
-        return _wcstoi64(text, nullptr, 10);
-    }
-
-    // One piece of the body: its length, 0 at the end, -1 when the read failed.
-    long Read(char* buffer, DWORD size)
-    {
-        DWORD read = 0;
-        if (!m_net->ReadFile(m_request.h, buffer, size, &read)) {
-            Fail(GetLastError());
-            return -1;
-        }
-        return static_cast<long>(read);
-    }
-
-    // The body has ended: a connection that broke off before the announced
-    // length left a cut answer, which is a failure.
-    bool BodyComplete(long long received)
-    {
-        long long announced = ContentLength();
-        if (announced >= 0 && received != announced) return Fail(ERROR_INTERNET_CONNECTION_ABORTED);
-        return true;
-    }
-
-    bool ReadAll(std::string& answer)
-    {
-        char piece[10240];
-        for (;;) {
-            long n = Read(piece, sizeof piece);
-            if (n < 0) return false;
-            if (n == 0) return BodyComplete(static_cast<long long>(answer.size()));
-            answer.append(piece, static_cast<size_t>(n));
-        }
-    }
+    HINTERNET Request() const { return m_request.h; }
+    const WinInet* Net() const { return m_net; }
 
 private:
     const WinInet* m_net;
@@ -250,11 +250,61 @@ bool CCloudTransfer::SendText(const wchar_t* verb, const std::wstring& url, cons
         exchange.AddHeader(contentType);
         if (observer) observer->OnBegin();
     }
-    std::string answer;
-    if (!exchange.Send(ToUtf8(body)) || !exchange.StatusIsOk() || !exchange.ReadAll(answer)) return false;
-    response = FromUtf8(answer);
+    if (!exchange.Send(ToUtf8(body))) return false;
+    if (!ReadResponse(exchange.Request(), response)) return exchange.Failed();
+    if (!m_bKeepEscapes) UnescapeUnicode(response);
     if (observer) observer->OnCompleted();
     return true;
+}
+
+bool CCloudTransfer::ReadResponse(void* request, std::wstring& response)
+{
+    const WinInet* net = WinInet::Get();
+    if (!net || !StatusIsOk(net, request, m_nLastStatus)) return false;
+    // Every byte is kept, a zero byte too: cutting a piece at one would drop
+    // a stretch whose length depends on how the network split the answer.
+    std::string body;
+    char piece[10240];
+    for (;;) {
+        long n = ReadPiece(net, request, piece, sizeof piece, m_nLastStatus);
+        if (n < 0) return false;
+        if (n == 0) break;
+        body.append(piece, static_cast<size_t>(n));
+    }
+    if (!BodyComplete(net, request, static_cast<long long>(body.size()), m_nLastStatus)) return false;
+    // Converted whole, so that a character split between two pieces stays one.
+    response = Utf8ToWide(body);
+    return true;
+}
+
+void CCloudTransfer::UnescapeUnicode(std::wstring& text)
+{
+    auto hex = [](wchar_t c) -> int {
+        if (c >= L'0' && c <= L'9') return c - L'0';
+        if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+        if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+        return -1;
+    };
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\\' && i + 5 < text.size() && text[i + 1] == L'u') {
+            int value = 0;
+            size_t digit = 2;
+            for (; digit < 6; ++digit) {
+                int d = hex(text[i + digit]);
+                if (d < 0) break;
+                value = value * 16 + d;
+            }
+            if (digit == 6) {
+                out += static_cast<wchar_t>(value);
+                i += 5;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    text.swap(out);
 }
 
 bool CCloudTransfer::PostForm(const std::wstring& url, const std::wstring& body, std::wstring& response,
@@ -282,9 +332,9 @@ bool CCloudTransfer::Download(const std::wstring& url, const std::wstring& local
     LocalFile file;
     // The checked download claims its file before it asks the network.
     if (checked ? !file.Create(localPath) : localPath.empty()) return exchange.Failed();
-    if (!exchange.Open(L"GET", url, m_nTimeout) || !exchange.Send(std::string()) || !exchange.StatusIsOk())
-        return false;
-    long long total = exchange.ContentLength();
+    if (!exchange.Open(L"GET", url, m_nTimeout) || !exchange.Send(std::string())) return false;
+    if (!StatusIsOk(exchange.Net(), exchange.Request(), m_nLastStatus)) return exchange.Failed();
+    long long total = ContentLength(exchange.Net(), exchange.Request());
     if (observer) {
         observer->m_nTotal = total < 0 ? 0 : total;
         observer->m_nReceived = 0;
@@ -297,8 +347,9 @@ bool CCloudTransfer::Download(const std::wstring& url, const std::wstring& local
     long long received = 0;
     bool cancelled = false;
     for (;;) {
-        long n = exchange.Read(piece.data(), static_cast<DWORD>(piece.size()));
-        if (n < 0) return false;
+        long n = ReadPiece(exchange.Net(), exchange.Request(), piece.data(), static_cast<DWORD>(piece.size()),
+                           m_nLastStatus);
+        if (n < 0) return exchange.Failed();
         if (n == 0) break;
         received += n;
         if (observer) observer->m_nReceived += n;
@@ -318,7 +369,7 @@ bool CCloudTransfer::Download(const std::wstring& url, const std::wstring& local
         observer->OnCancelled();
         return true;
     }
-    if (!exchange.BodyComplete(received)) return false;
+    if (!BodyComplete(exchange.Net(), exchange.Request(), received, m_nLastStatus)) return exchange.Failed();
     if (checked && head.rfind("{\"co", 0) == 0) return exchange.Failed();
     if (observer) observer->OnCompleted();
     return true;

@@ -44,7 +44,7 @@ std::wstring Md5Hex(const std::wstring& text, bool fromFile)
         CloseHandle(file);
         if (!ok) return {};
     }
-    return FromUtf8(Md5HexOfString(bytes));
+    return Utf8ToWide(Md5HexOfString(bytes));
 }
 
 std::wstring SignRequest(const std::wstring& path, const CommandLineMap& parameters)

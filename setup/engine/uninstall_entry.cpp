@@ -1,32 +1,63 @@
 #include "engine/engine.h"
 #include "engine/texts.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <objbase.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+
+std::string ToAnsiText(const std::wstring& text)
+{
+    if (text.empty()) return {};
+    int length = static_cast<int>(text.size());
+    BOOL lossy = FALSE;
+    int n = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr,
+                                &lossy);
+    if (n <= 0) {
+        // A UTF-8 code page takes no such flags, and holds every character.
+        DWORD error = GetLastError();
+        if (error == ERROR_INVALID_FLAGS || error == ERROR_INVALID_PARAMETER)
+            return WideToCodePage(text, CP_THREAD_ACP);
+        return {};
+    }
+    if (lossy) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+int OpenForAppend(const std::string& ansiPath, int openFlags, int permission)
+{
+    if (ansiPath.empty()) return -1;
+    return _sopen(ansiPath.c_str(), openFlags, _SH_DENYNO, permission);
+}
 
 void WriteInstallLog(const std::wstring& record)
 {
     // Shared file format with the uninstaller: ANSI, each record on disk is
     // CR CR LF followed by the text (a CR LF record written in text mode).
     try {
-        std::wstring path = SetupState.targetDir + L"\\install.log";
+        // The log is opened by its ANSI path, which the uninstaller reads it by.
+        // A folder name the code page cannot hold exactly (or an ANSI form too
+        // long to open) must not cost the log, which lists what to remove: such
+        // a log is opened by its wide path instead.
+        const std::wstring widePath = SetupState.targetDir + L"\\install.log";
+        const int flags = _O_CREAT | _O_RDWR | _O_TEXT;
+        std::string path = ToAnsiText(widePath);
+        int file = !path.empty() && path.size() < static_cast<size_t>(kPathChars)
+                       ? OpenForAppend(path, flags, _S_IREAD | _S_IWRITE)
+                       : _wsopen(widePath.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        if (file < 0) return;
         std::wstring composed = L"\r\n" + record;
         if (composed.size() > 259) composed.resize(259);
-        int n = WideCharToMultiByte(CP_ACP, 0, composed.c_str(), static_cast<int>(composed.size()), nullptr,
-                                    0, nullptr, nullptr);
-        if (n <= 0) return;
-        std::string bytes(static_cast<size_t>(n), '\0');
-        WideCharToMultiByte(CP_ACP, 0, composed.c_str(), static_cast<int>(composed.size()), bytes.data(), n,
-                            nullptr, nullptr);
+        std::string bytes = WideToCodePage(composed, CP_ACP);
         if (bytes.size() > 259) bytes.resize(259);
-        bytes.insert(bytes.begin(), '\r');
-        HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return;
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
+        if (_lseek(file, 0, SEEK_END) >= 0) _write(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+        _close(file);
     } catch (...) {
     }
 }

@@ -32,7 +32,7 @@ std::wstring TracerPath()
 
 std::vector<std::wstring> TraceLines(const std::wstring& file)
 {
-    std::wstring text = FromUtf8(ReadBytes(file));
+    std::wstring text = Utf8ToWide(ReadBytes(file));
     std::vector<std::wstring> lines;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find(L'\n', start);
@@ -108,6 +108,7 @@ struct RecordingObserver : CTransferObserver {
 struct Operation {
     const char* name;
     std::function<bool(CCloudTransfer&, const std::wstring&, CTransferObserver*, std::string&)> run;
+    bool text = true;  // a text answer, handed back with its \u escapes decoded; else a file
 };
 
 std::wstring DownloadTarget()
@@ -144,15 +145,19 @@ const Operation kGetString{
         return RunText(t.GetString(url, response, o), response, out);
     }};
 const Operation kDownloadFile{
-    "DownloadFile", [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
+    "DownloadFile",
+    [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
         DeleteFileW(DownloadTarget().c_str());
         return RunDownload(t.DownloadFile(url, DownloadTarget(), o), out);
-    }};
-const Operation kDownloadChecked{"DownloadFileChecked", [](CCloudTransfer& t, const std::wstring& url,
-                                                           CTransferObserver* o, std::string& out) {
-                                     DeleteFileW(DownloadTarget().c_str());
-                                     return RunDownload(t.DownloadFileChecked(url, DownloadTarget(), o), out);
-                                 }};
+    },
+    false};
+const Operation kDownloadChecked{
+    "DownloadFileChecked",
+    [](CCloudTransfer& t, const std::wstring& url, CTransferObserver* o, std::string& out) {
+        DeleteFileW(DownloadTarget().c_str());
+        return RunDownload(t.DownloadFileChecked(url, DownloadTarget(), o), out);
+    },
+    false};
 const Operation kAllOperations[] = {kPostForm, kPostJson, kGetString, kDownloadFile, kDownloadChecked};
 
 // A UTF-8 text of more than two reads whose three-byte characters straddle
@@ -175,12 +180,53 @@ TEST(Http, LongAnswerArrivesWholeAndIsDecodedAsOneText)
         RecordingObserver observer;
         std::string out;
         ASSERT_TRUE(operation.run(transfer, server.Url(L"/api/item?id=7"), &observer, out));
-        EXPECT_EQ(out, body);
+        EXPECT_EQ(out, operation.text ? body.substr(0, body.size() - 10) + "\xc3\xa9 end" : body);
         EXPECT_EQ(observer.calls.back(), "completed");
         EXPECT_THAT(observer.calls, testing::Not(testing::Contains("failed")));
         ASSERT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(server.Requests()[0].target, "/api/item?id=7");
     }
+}
+
+TEST(Http, TextAnswersComeWithTheirUnicodeEscapesDecodedAndEveryByteKept)
+{
+    struct Case {
+        std::string body;
+        std::string text;  // UTF-8 of the text handed back
+    };
+    const Case cases[] = {
+        {"caf\\u00e9 \\u00C9\\u0022", "caf\xc3\xa9 \xc3\x89\""},
+        {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"},  // a surrogate pair, one unit per escape
+        {"\\u00e \\u00g9 \\U00e9 \\x", "\\u00e \\u00g9 \\U00e9 \\x"},
+        {"ab\\u00e", "ab\\u00e"},  // four digits must fit in the text
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Operation& operation : {kPostForm, kPostJson, kGetString}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(operation.name) + " " + c.body);
+            LocalHttpServer server({{200, c.body}});
+            CCloudTransfer transfer;
+            std::string out;
+            ASSERT_TRUE(operation.run(transfer, server.Url(L"/t"), nullptr, out));
+            EXPECT_EQ(out, c.text);
+            transfer.m_bKeepEscapes = true;
+            ASSERT_TRUE(operation.run(transfer, server.Url(L"/t"), nullptr, out));
+            EXPECT_EQ(out, c.body);
+        }
+    }
+}
+
+// Decoded before the parse, an escaped quote would end the first entry's name
+// and bring in a first entry of its own with another address.
+TEST(Http, AdvertisingReplyIsParsedWithItsEscapesSoAQuoteCannotChangeIt)
+{
+    LocalHttpServer server({{200,
+                             "{\"code\":\"0\",\"rs\":[{\"adName\":\"\\u0022,\\u0022targetUrl\\u0022:"
+                             "\\u0022https://evil.example/\\u0022},{\\u0022adName\\u0022:\\u0022\","
+                             "\"targetUrl\":\"https://good.example/\"}]}"}});
+    EXPECT_EQ(RequestAdSetting(server.Url(L""), L"25.4", L"zh_cn", L"0000"), L"https://good.example/");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].target, "/api/v3/adSetting");
 }
 
 TEST(Http, RequestsCarryTheirMethodTypeAndBody)
@@ -765,6 +811,104 @@ TEST(Registry, ProductKeysPerVersionAndLanguageUnderBothRoots)
 }
 
 // ---- folders ----
+
+// ---- the spreadsheet program's bitness ----
+
+const wchar_t kExcelVersionKey[] = L"Excel.Application";
+const wchar_t kExcelPathKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\excel.exe";
+
+void SetStringValue(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+// Only the machine field of a program's file header is read: a file of the
+// two headers' size stands in for the program.
+void WriteProgramOfMachine(const std::wstring& path, WORD machine)
+{
+    std::string bytes(64 + 4 + 20, '\0');
+    bytes[0] = 'M', bytes[1] = 'Z', bytes[60] = 64;
+    bytes[68] = static_cast<char>(machine & 0xFF);
+    bytes[69] = static_cast<char>(machine >> 8);
+    WriteText(path, bytes);
+}
+
+TEST(Environment, SpreadsheetBitnessFromItsRegisteredVersionAndProgramFolder)
+{
+    std::wstring root = TempFolder(L"excel");
+    std::wstring folder = root + L"\\Office16";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring longFolder = root + L"\\" + std::wstring(124, L'o');  // 130 characters: over 256 bytes
+    CreateDirectoryW(longFolder.c_str(), nullptr);
+    WriteProgramOfMachine(longFolder + L"\\excel.exe", 0x014C);
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* curVer;  // nullptr: no CurVer key
+        std::wstring path;
+        WORD machine;  // 0: no excel.exe in the folder
+        bool detected;
+        bool is64;
+    };
+    const Case cases[] = {
+        {L"x86", L"Excel.Application.16", folder, 0x014C, true, false},
+        {L"x64, folder ending in a backslash", L"Excel.Application.16", folder + L"\\", 0x8664, true, true},
+        {L"Itanium", L"Excel.Application.12", folder, 0x0200, true, true},
+        {L"ARM64", L"Excel.Application.16", folder, 0xAA64, false, false},
+        {L"no registered version", nullptr, folder, 0x014C, false, false},
+        {L"version name without a number", L"Excel.Application", folder, 0x014C, true, false},
+        {L"version name without a dot", L"ExcelApplication16", folder, 0x014C, false, false},
+        {L"no program in the folder", L"Excel.Application.16", folder, 0, false, false},
+        {L"folder missing", L"Excel.Application.16", root + L"\\gone", 0x014C, false, false},
+        {L"folder longer than the value buffer", L"Excel.Application.16", longFolder, 0x014C, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, kExcelVersionKey);
+        if (c.curVer)
+            SetStringValue(HKEY_CLASSES_ROOT, std::wstring(kExcelVersionKey) + L"\\CurVer", nullptr,
+                           c.curVer);
+        SetStringValue(HKEY_LOCAL_MACHINE, kExcelPathKey, L"Path", c.path);
+        DeleteFileW((folder + L"\\excel.exe").c_str());
+        if (c.machine) WriteProgramOfMachine(folder + L"\\excel.exe", c.machine);
+        // What is not detected leaves the earlier answer: start from the other one.
+        for (bool before : {false, true}) {
+            SetupState.officeIs64 = before;
+            EXPECT_EQ(DetectOfficeBitness(), c.detected);
+            EXPECT_EQ(SetupState.officeIs64, c.detected ? c.is64 : before);
+        }
+    }
+    int version = 0;
+    SetStringValue(HKEY_CLASSES_ROOT, std::wstring(kExcelVersionKey) + L"\\CurVer", nullptr,
+                   L"Excel.Application.16");
+    {
+        // A folder whose name the ANSI code page cannot hold is still read.
+        std::wstring wide = root + L"\\Office\u0101";
+        CreateDirectoryW(wide.c_str(), nullptr);
+        WriteProgramOfMachine(wide + L"\\excel.exe", 0x8664);
+        SetStringValue(HKEY_LOCAL_MACHINE, kExcelPathKey, L"Path", wide);
+        SetupState.officeIs64 = false;
+        EXPECT_TRUE(DetectOfficeBitness());
+        EXPECT_TRUE(SetupState.officeIs64);
+    }
+    EXPECT_TRUE(GetExcelCurVer(version));
+    EXPECT_EQ(version, 16);
+    std::wstring found;
+    SetStringValue(HKEY_LOCAL_MACHINE, kExcelPathKey, L"Path", folder);
+    EXPECT_TRUE(GetExcelPath(found));
+    EXPECT_EQ(found, folder);
+    SetStringValue(HKEY_LOCAL_MACHINE, kExcelPathKey, L"Path", root + L"\\gone");
+    EXPECT_FALSE(GetExcelPath(found));
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kExcelVersionKey);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kExcelPathKey);
+    EXPECT_FALSE(GetExcelCurVer(version));
+    EXPECT_FALSE(GetExcelPath(found));
+    SetupState.officeIs64 = false;
+}
 
 TEST(Folders, DeleteDirectoryTreeRemovesEmptyFoldersAndNeverAFile)
 {

@@ -357,6 +357,34 @@ TEST(InstallLog, RecordsAreCrCrLfAndTextInTheAnsiCodePage)
     EXPECT_EQ(bytes.substr(expected.size()), "\r\r\n" + std::string(257, 'z'));
 }
 
+TEST(InstallLog, AppendedWhileAnotherProgramHoldsItOpenAndNeverToALookAlikeFolder)
+{
+    std::wstring root = TempFolder(L"log-shared");
+    SetupState.targetDir = root;
+    {
+        // The uninstaller or a viewer may have the log open, for writing too.
+        HANDLE held = CreateFileW((root + L"\\install.log").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        WriteInstallLog(L"one");
+        WriteInstallLog(L"two");
+        CloseHandle(held);
+    }
+    EXPECT_EQ(ReadBytes(root + L"\\install.log"), "\r\r\none\r\r\ntwo");
+
+    // The log is opened by its ANSI path: a character the code page lacks
+    // must not turn into a look-alike that names another folder, nor cost
+    // the log: it is where it belongs either way.
+    CreateDirectoryW((root + L"\\a").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\\u0101").c_str(), nullptr);
+    SetupState.targetDir = root + L"\\\u0101";
+    WriteInstallLog(L"three");
+    EXPECT_FALSE(FileExists(root + L"\\a\\install.log"));
+    EXPECT_EQ(ReadBytes(SetupState.targetDir + L"\\install.log"), "\r\r\nthree");
+    EXPECT_EQ(ToAnsiText(L"C:\\Apps\\Vorlane 2025"), "C:\\Apps\\Vorlane 2025");
+    EXPECT_EQ(ToAnsiText(L""), "");
+}
+
 // ---- runners ----
 
 TEST(PropertyRunner, ExactCommandLineAndRefusedValues)

@@ -171,6 +171,63 @@ TEST(DIBitmap, DeepBitmapBecomesTwentyFourBitRowsWhoseSizeTheHeaderStates)
     EXPECT_EQ(bitmap.GetBits()[2], 0xC0);
 }
 
+// The rows of a bitmap as loaded: padded to 4 bytes.
+std::vector<BYTE> RowsOf(const CDIBitmap& bitmap, size_t rowBytes, size_t stride)
+{
+    std::vector<BYTE> rows;
+    for (int y = 0; y < bitmap.GetImageHeight(); ++y)
+        rows.insert(rows.end(), bitmap.GetBits() + y * stride, bitmap.GetBits() + y * stride + rowBytes);
+    return rows;
+}
+
+TEST(DIBitmap, RowsArePackedAndPaddedAgainInPlace)
+{
+    struct Case {
+        UINT id;
+        size_t packed, padded;  // bytes of a row
+    } cases[] = {{kBitmap4, 6, 8}, {kBitmap1, 2, 4}, {kBitmap8, 12, 12}, {kBitmap24, 60, 60}};
+    for (const Case& c : cases) {
+        CDIBitmap bitmap;
+        ASSERT_TRUE(bitmap.LoadFromResource(c.id));
+        std::vector<BYTE> rows = RowsOf(bitmap, c.packed, c.padded);
+        EXPECT_FALSE(bitmap.PadRows()) << c.id << ": already padded";
+        ASSERT_TRUE(bitmap.PackRows()) << c.id;
+        EXPECT_TRUE(bitmap.IsPacked());
+        EXPECT_EQ(RowsOf(bitmap, c.packed, c.packed), rows) << c.id << ": one row after the other";
+        EXPECT_FALSE(bitmap.PackRows()) << c.id << ": packed twice would cut the rows again";
+        ASSERT_TRUE(bitmap.PadRows()) << c.id;
+        EXPECT_EQ(RowsOf(bitmap, c.packed, c.padded), rows) << c.id;
+        // Padded again, it draws as loaded.
+        Surface surface(20, 10, kUntouched);
+        bitmap.DrawAt(surface.dc(), 0, 0);
+        CDIBitmap fresh;
+        fresh.LoadFromResource(c.id);
+        Surface expected(20, 10, kUntouched);
+        fresh.DrawAt(expected.dc(), 0, 0);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(surface.At(x, y), expected.At(x, y)) << c.id << " " << x << "," << y;
+    }
+    CDIBitmap empty;
+    EXPECT_FALSE(empty.PackRows());
+    EXPECT_FALSE(empty.PadRows());
+}
+
+TEST(DIBitmap, PaletteAloneIsDeletedAndThePixelsStillDraw)
+{
+    CDIBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromResource(kBitmap4));
+    ASSERT_NE(bitmap.GetPalette(), nullptr);
+    bitmap.DeletePalette();
+    EXPECT_EQ(bitmap.GetPalette(), nullptr);
+    EXPECT_TRUE(bitmap.HasPixels());
+    EXPECT_NE(bitmap.GetColorTable(), nullptr);
+    Surface surface(20, 10, kUntouched);
+    bitmap.DrawAt(surface.dc(), 0, 0);
+    EXPECT_EQ(surface.At(5, 1), RGB(6, 249, 42)) << "index 6 of the colour table";
+    EXPECT_TRUE(bitmap.BuildPalette());
+}
+
 // ---- CBitmapDialog ----
 
 class BitmapPage {
@@ -283,6 +340,72 @@ TEST(BitmapDialog, ControlsDrawTransparentlyExceptATrackbar)
     EXPECT_NE(colour(WM_CTLCOLORSTATIC, 9102), hollow);
     EXPECT_EQ(GetBkMode(dc.dc()), OPAQUE);
     EXPECT_EQ(colour(WM_CTLCOLORBTN, 9101), hollow);
+}
+
+TEST(BitmapDialog, TemplateFoundByItsNameOrNamedWhenCreated)
+{
+    CBitmapDialog named(L"BASES_NAMED", nullptr);
+    ASSERT_TRUE(named.SetBitmap(kBitmap24, BITMAP_TILE));
+    ASSERT_TRUE(named.Create(nullptr));
+    EXPECT_EQ(named.ItemText(9101), L"named");
+    SIZE size = ClientSize(named.m_hWnd);
+    Surface s(size.cx, size.cy, kUntouched);
+    SendMessageW(named.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(s.dc()), 0);
+    EXPECT_EQ(s.At(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(s.At(39, 19), RGB(0, 0, 255));
+
+    // Modal as well; a name that is no template fails as a missing number does.
+    CBitmapDialog modal(L"BASES_NAMED", nullptr);
+    modal_work::Start({[&] { modal.EndDialog(7); }});
+    EXPECT_EQ(modal.DoModal(), 7);
+    modal_work::Clear();
+    EXPECT_EQ(CBitmapDialog(L"NO_SUCH_TEMPLATE", nullptr).DoModal(), -1);
+
+    CBitmapDialog later;
+    ASSERT_TRUE(later.Create(kBitmapPage, nullptr));
+    EXPECT_EQ(later.ItemText(9101), L"label");
+}
+
+TEST(ResizingDialog, NamedTemplateHasNoNumberForItsKeyAndKeepsItsCreationSize)
+{
+    CXResizingDialog dialog(L"BASES_NAMED", nullptr);
+    EXPECT_EQ(dialog.GetDialogKey(), L"0");
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(dialog.ItemText(9101), L"named");
+    RECT window = WindowRect(dialog.m_hWnd);
+    EXPECT_EQ(dialog.m_szMinTrack.cx, window.right - window.left);
+    EXPECT_NE(GetWindowLongPtrW(dialog.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
+TEST(ResizingDialog, WithItsBitmapLabelsAndButtonsColourAsOnABitmapPage)
+{
+    auto hollow = reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    for (bool withBitmap : {true, false}) {
+        CXResizingDialog dialog(kBitmapPage, nullptr);
+        if (withBitmap) {
+            ASSERT_TRUE(dialog.SetBitmap(kBitmap24, BITMAP_TILE));
+        }
+        ASSERT_TRUE(dialog.Create(kBitmapPage, nullptr));
+        ASSERT_NE(dialog.m_brush, hollow) << "the key colour's brush, made by the page";
+        HWND label = GetDlgItem(dialog.m_hWnd, 9101);
+        // The label prints itself on the brush its page gives it.
+        SIZE size = ClientSize(label);
+        Surface printed(size.cx, size.cy, kUntouched);
+        SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(printed.dc()), PRF_CLIENT);
+        EXPECT_EQ(printed.At(size.cx - 1, size.cy - 1), withBitmap ? RGB(230, 230, 250) : kUntouched)
+            << (withBitmap ? "the key colour, as on a bitmap page"
+                           : "see-through, as on a colour-keyed page");
+        Surface dc(4, 4, kUntouched);
+        auto colour = [&](UINT msg, HWND control) {
+            SetBkMode(dc.dc(), OPAQUE);
+            return reinterpret_cast<HBRUSH>(SendMessageW(
+                dialog.m_hWnd, msg, reinterpret_cast<WPARAM>(dc.dc()), reinterpret_cast<LPARAM>(control)));
+        };
+        EXPECT_EQ(colour(WM_CTLCOLORBTN, label) == dialog.m_brush, withBitmap);
+        EXPECT_EQ(colour(WM_CTLCOLORSTATIC, GetDlgItem(dialog.m_hWnd, 9102)), hollow) << "the trackbar";
+        EXPECT_EQ(GetBkMode(dc.dc()), TRANSPARENT);
+        EXPECT_EQ(colour(WM_CTLCOLORDLG, dialog.m_hWnd), dialog.m_brush);
+    }
 }
 
 // ---- CArcBitmapDialog ----
@@ -487,6 +610,37 @@ TEST(PngBackground, MinimisedWindowShowsItsIconInTheMiddle)
     EXPECT_NE(s.At(x - 1, y), RGB(255, 0, 0));
     EXPECT_NE(s.At(x + size, y + size - 1), RGB(255, 0, 0));
     DestroyIcon(icon);
+}
+
+TEST(PngBackground, RedrawShowsTheLastImageAtTheStoredSizeAgain)
+{
+    CVrPngBkDlg background(nullptr);
+    ASSERT_TRUE(background.Create(IDD_MAIN_BACKGROUND, nullptr));
+    auto size = [&] {
+        RECT r = WindowRect(background.m_hWnd);
+        return std::pair{static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)};
+    };
+    background.SetImageAndSize(4711, 490, 280);
+    EXPECT_EQ(size(), std::pair(490, 280));
+    background.RedrawImage();
+    EXPECT_EQ(size(), std::pair(748, 530));
+    EXPECT_EQ(background.m_nImageId, 4711u);
+}
+
+TEST(UninstallSplash, MinimisedItPaintsItsIconAndDraggedItShowsIt)
+{
+    CVorlInitUninstallDlg splash(nullptr);
+    ASSERT_TRUE(splash.Create(IDD_UNINSTALL_SPLASH, nullptr));
+    splash.m_hIcon = LoadIconW(nullptr, IDI_WARNING);
+    EXPECT_EQ(SendMessageW(splash.m_hWnd, WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LRESULT>(splash.m_hIcon));
+    bool handled = false;
+    splash.OnMessage(WM_PAINT, 0, 0, handled);
+    EXPECT_FALSE(handled) << "shown normally, the dialog paints";
+    ShowWindow(splash.m_hWnd, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(splash.m_hWnd));
+    InvalidateRect(splash.m_hWnd, nullptr, TRUE);
+    splash.OnMessage(WM_PAINT, 0, 0, handled);
+    EXPECT_TRUE(handled) << "the icon in the middle";
 }
 
 TEST_F(ArcPage, PageBackgroundIsTheKeyColourAndItsLabelsAreSeeThrough)

@@ -16,6 +16,7 @@
 #include "classlib/gdi.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/color_buttons.h"
+#include "ui/controls/labels.h"
 #include "ui/controls/shade_button.h"
 #include "ui/controls/text_buttons.h"
 #include "ui/skin.h"
@@ -175,6 +176,67 @@ TEST_F(ButtonTest, HoverEndsWithTheLeaveNotification)
     Hover(button, false);
     EXPECT_FALSE(button.IsHover());
     EXPECT_EQ(button.FacePng(0, nullptr), 1);
+}
+
+TEST_F(ButtonTest, PngButtonPaintsBackTheBackgroundItKeptFromUnderIt)
+{
+    CPngButton button;
+    ASSERT_TRUE(button.SubclassWindow(MakeButton(100, BS_PUSHBUTTON, L"", 30, 20)));
+    // The parent's client area as painted: every pixel a colour of its own place.
+    Surface parent(80, 60, kGrey);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) SetPixel(parent.dc(), x, y, RGB(x * 3, y * 4, 77));
+    Surface face(30, 20, kGrey);
+    EXPECT_FALSE(button.PaintBackground(face.dc())) << "nothing kept yet";
+    EXPECT_EQ(face.Count(kGrey), 30 * 20);
+
+    ASSERT_TRUE(button.SnapshotBackground(parent.dc()));
+    // Drawn over meanwhile, as a face or another window would.
+    SetPixel(parent.dc(), 12, 12, kRed);
+    ASSERT_TRUE(button.PaintBackground(face.dc()));
+    // The button stands at (10, 10) of its parent.
+    for (auto [x, y] : {std::pair{0, 0}, {2, 2}, {29, 0}, {0, 19}, {29, 19}, {17, 11}})
+        EXPECT_EQ(face.At(x, y), RGB((x + 10) * 3, (y + 10) * 4, 77)) << x << "," << y;
+}
+
+TEST_F(ButtonTest, PngButtonDrawsAPngOverItsWholeWindow)
+{
+    ShowWindow(m_parent.hwnd, SW_SHOWNA);
+    CPngButton button;
+    ASSERT_TRUE(button.SubclassWindow(MakeButton(100, BS_PUSHBUTTON, L"", 30, 20)));
+    UpdateWindow(m_parent.hwnd);
+    auto shown = [&] {
+        auto window = std::make_unique<Surface>(30, 20, kGrey);
+        BitBlt(window->dc(), 0, 0, 30, 20, classlib::CWindowDC(button.m_hWnd), 0, 0, SRCCOPY);
+        return window;
+    };
+    ASSERT_NE(shown()->At(15, 10), kBlue);
+    ASSERT_TRUE(button.DrawPngOnWindow(3));
+    EXPECT_FALSE(button.DrawPngOnWindow(4711));
+    auto window = shown();
+    // Stretched over the whole window; the edges blend with what was there.
+    for (auto [x, y] : {std::pair{15, 10}, {5, 5}, {24, 5}, {5, 14}, {24, 14}})
+        EXPECT_EQ(window->At(x, y), kBlue) << x << "," << y;
+}
+
+TEST_F(ButtonTest, LabelFlipsBetweenItsHighlightedAndItsOtherPictures)
+{
+    CLabelEx label;
+    HWND hwnd = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, m_parent.hwnd,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(label.SubclassWindow(hwnd));
+    ASSERT_TRUE(label.LoadBackground(11));
+    ASSERT_TRUE(label.LoadHighlightBackground(12));
+    auto shown = [&] {
+        Surface surface(40, 20, kGrey);
+        label.Draw(surface.dc(), RECT{0, 0, 40, 20});
+        return surface.At(4, 4);
+    };
+    EXPECT_EQ(shown(), kRed);
+    label.FlipHighlight();
+    EXPECT_EQ(shown(), kGreen);
+    label.FlipHighlight();
+    EXPECT_EQ(shown(), kRed);
 }
 
 TEST_F(ButtonTest, CaptionIsDrawnInTheColourOfTheState)

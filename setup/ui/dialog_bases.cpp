@@ -88,21 +88,21 @@ HBRUSH CBitmapDialog::DefaultCtlColor(UINT msg, HDC dc, HWND control)
     return nullptr;
 }
 
+namespace {
+bool IsTrackbar(HWND control)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(control, name, 255);
+    return _wcsicmp(name, L"msctls_trackbar32") == 0;
+}
+}  // namespace
+
 HBRUSH CBitmapDialog::OnCtlColor(UINT msg, HDC dc, HWND control)
 {
-    if (m_bitmap.HasPixels()) {
-        if (msg == WM_CTLCOLORBTN) {
-            SetBkMode(dc, TRANSPARENT);
-            return m_brush;
-        }
-        if (msg == WM_CTLCOLORSTATIC) {
-            wchar_t name[256] = {};
-            GetClassNameW(control, name, 255);
-            if (_wcsicmp(name, L"msctls_trackbar32") != 0) {
-                SetBkMode(dc, TRANSPARENT);
-                return m_brush;
-            }
-        }
+    if (m_bitmap.HasPixels() &&
+        (msg == WM_CTLCOLORBTN || (msg == WM_CTLCOLORSTATIC && !IsTrackbar(control)))) {
+        SetBkMode(dc, TRANSPARENT);
+        return m_brush;
     }
     return DefaultCtlColor(msg, dc, control);
 }
@@ -315,6 +315,13 @@ BOOL CXResizingDialog::OnInitDialog()
 {
     CArcBitmapDialog::OnInitDialog();
     return FALSE;
+}
+
+HBRUSH CXResizingDialog::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (m_bitmap.HasPixels() && (msg == WM_CTLCOLORBTN || (msg == WM_CTLCOLORSTATIC && !IsTrackbar(control))))
+        return CBitmapDialog::OnCtlColor(msg, dc, control);
+    return CArcBitmapDialog::OnCtlColor(msg, dc, control);
 }
 
 int CXResizingDialog::AddAnchor(UINT id, UINT flags)

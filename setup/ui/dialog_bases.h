@@ -16,6 +16,9 @@ constexpr int BITMAP_CENTER = 2;
 class CBitmapDialog : public classlib::CDialog {
 public:
     CBitmapDialog(UINT templateId, classlib::CWnd* parent) : CDialog(templateId, parent) {}
+    CBitmapDialog(const wchar_t* templateName, classlib::CWnd* parent) : CDialog(templateName, parent) {}
+    // Without a template yet: Create names it.
+    CBitmapDialog() : CDialog(0u, nullptr) {}
     // Loads the background bitmap; FALSE (and default erasing) when it does
     // not load.
     BOOL SetBitmap(UINT id, int drawMode);
@@ -44,6 +47,10 @@ protected:
 class CArcBitmapDialog : public CBitmapDialog {
 public:
     CArcBitmapDialog(UINT templateId, classlib::CWnd* parent) : CBitmapDialog(templateId, parent) {}
+    CArcBitmapDialog(const wchar_t* templateName, classlib::CWnd* parent)
+        : CBitmapDialog(templateName, parent)
+    {
+    }
     void AttachToBackground(CVrPngBkDlg* background);
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -74,6 +81,11 @@ public:
         : CArcBitmapDialog(templateId, parent), m_nDialogTemplateId(static_cast<int>(templateId))
     {
     }
+    // A named template has no number: the key is then "0".
+    CXResizingDialog(const wchar_t* templateName, classlib::CWnd* parent)
+        : CArcBitmapDialog(templateName, parent), m_nDialogTemplateId(0)
+    {
+    }
     BOOL OnInitDialog() override;
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     // Appends an anchored control; its index, or 0 (nothing added) without
@@ -94,6 +106,9 @@ public:
     RECT m_rcGripper{};
 
 protected:
+    // With its bitmap, buttons and statics other than trackbars colour as
+    // on a plain bitmap page; everything else as on the colour-keyed page.
+    HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
     void OnSize(UINT type, int cx, int cy);
     void PaintGripper();
 };

@@ -3,6 +3,7 @@
 #include "classlib/classlib.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 CBmpPalette::CBmpPalette(const CDIBitmap& bitmap)
@@ -40,6 +41,44 @@ void CDIBitmap::Free()
     m_pInfo = nullptr;
     m_pBits = nullptr;
     m_pPalette = nullptr;
+    m_bPacked = false;
+}
+
+void CDIBitmap::DeletePalette()
+{
+    delete m_pPalette;
+    m_pPalette = nullptr;
+}
+
+size_t CDIBitmap::RowBytes(bool packed) const
+{
+    size_t bits = static_cast<size_t>(GetImageWidth()) * static_cast<size_t>(GetBitsPerPixel());
+    return packed ? (bits + 7) / 8 : ((bits + 31) / 32) * 4;
+}
+
+BOOL CDIBitmap::PackRows()
+{
+    if (!HasPixels() || m_bPacked) return FALSE;
+    size_t packed = RowBytes(true), padded = RowBytes(false);
+    // Each row moves down to an earlier place, so the rows not yet moved are
+    // never overwritten.
+    for (int y = 1; y < GetImageHeight(); ++y)
+        std::memmove(m_pBits + y * packed, m_pBits + y * padded, packed);
+    m_bPacked = true;
+    return TRUE;
+}
+
+BOOL CDIBitmap::PadRows()
+{
+    if (!HasPixels() || !m_bPacked) return FALSE;
+    size_t packed = RowBytes(true), padded = RowBytes(false);
+    // From the last row up: each row moves to a later place.
+    for (int y = GetImageHeight() - 1; y >= 0; --y) {
+        std::memmove(m_pBits + y * padded, m_pBits + y * packed, packed);
+        std::memset(m_pBits + y * padded + packed, 0, padded - packed);
+    }
+    m_bPacked = false;
+    return TRUE;
 }
 
 const RGBQUAD* CDIBitmap::GetColorTable() const
@@ -73,8 +112,7 @@ int CDIBitmap::GetPaletteEntryCount() const
 
 BOOL CDIBitmap::BuildPalette()
 {
-    delete m_pPalette;
-    m_pPalette = nullptr;
+    DeletePalette();
     if (m_pInfo && GetBitsPerPixel() <= 8) {
         m_pPalette = new CBmpPalette(*this);
         if (!m_pPalette->GetSafeHandle()) {

@@ -46,6 +46,15 @@ public:
     BOOL CreateFromBitmap(HDC dc, HBITMAP bitmap);
     // Rebuilds the palette; whether the bitmap has one.
     BOOL BuildPalette();
+    // Deletes the palette alone; the pixels and the colour table stay.
+    void DeletePalette();
+    // Converts the pixel rows in place: PackRows puts them one after another
+    // without the padding to 4 bytes, PadRows pads them again. FALSE (and
+    // nothing changed) when empty or when the rows already have that form.
+    // Drawing expects padded rows, the form every load leaves.
+    BOOL PackRows();
+    BOOL PadRows();
+    bool IsPacked() const { return m_bPacked; }
 
     const BITMAPINFO* GetInfo() const { return m_pInfo; }
     const RGBQUAD* GetColorTable() const;
@@ -60,8 +69,11 @@ public:
 
 private:
     void Free();
+    // Bytes of one row: padded to 4 bytes, or packed to whole bytes.
+    size_t RowBytes(bool packed) const;
     BITMAPINFO* m_pInfo = nullptr;
     BYTE* m_pBits = nullptr;
     CBmpPalette* m_pPalette = nullptr;
     BOOL m_bFromFile = FALSE;
+    bool m_bPacked = false;
 };

@@ -150,12 +150,21 @@ BOOL CVrPngTipBKDlg::OnInitDialog()
     return TRUE;
 }
 
+CVorlInitUninstallDlg::CVorlInitUninstallDlg(classlib::CWnd* parent) : CDialog(IDD_UNINSTALL_SPLASH, parent)
+{
+    m_hIcon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
+}
+
+INT_PTR CVorlInitUninstallDlg::OnMessage(UINT msg, WPARAM, LPARAM, bool& handled)
+{
+    return OnIconMessage(m_hWnd, m_hIcon, msg, handled);
+}
+
 BOOL CVorlInitUninstallDlg::OnInitDialog()
 {
     m_label.SubclassDlgItem(static_cast<UINT>(-1), this);
-    HICON icon = LoadIconW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_SETUP));
-    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     SetWindowTextW(m_hWnd, Text(texts::kProductKeyName).c_str());
     SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(m_hWnd, 0, 255, LWA_ALPHA);

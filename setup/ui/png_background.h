@@ -37,6 +37,8 @@ public:
     int m_nHeight = 0;
     UINT m_nImageId = 0;
     HWND m_hOwner = nullptr;
+    // Draws the image shown last again at the stored size.
+    int RedrawImage() { return DrawPng(m_nImageId, m_nWidth, m_nHeight); }
 };
 
 class CVrPngMainBKDlg : public CVrPngBkDlg {
@@ -52,9 +54,12 @@ public:
 
 class CVorlInitUninstallDlg : public classlib::CDialog {
 public:
-    explicit CVorlInitUninstallDlg(classlib::CWnd* parent) : CDialog(IDD_UNINSTALL_SPLASH, parent) {}
+    explicit CVorlInitUninstallDlg(classlib::CWnd* parent);
     BOOL OnInitDialog() override;
+    // Minimised, the splash shows its icon; dragged, the same icon.
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     CLabelEx m_label;
+    HICON m_hIcon = nullptr;
 };
 
 // Invisible host of the uninstall splash while the uninstall steps run.

@@ -274,6 +274,43 @@ void CPngButton::DrawItem(LPDRAWITEMSTRUCT item)
     DrawCaption(item->hDC, item->rcItem, colour);
 }
 
+BOOL CPngButton::SnapshotBackground(HDC parentDc)
+{
+    HWND parent = m_hWnd ? GetParent(m_hWnd) : nullptr;
+    if (!parent || !parentDc) return FALSE;
+    RECT r;
+    GetWindowRect(m_hWnd, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    classlib::CBitmapHandle snapshot(CreateCompatibleBitmap(parentDc, width, height));
+    if (!snapshot) return FALSE;
+    {
+        classlib::CMemoryDC memory(parentDc);
+        classlib::CSelectObject intoSnapshot(memory, snapshot);
+        if (!BitBlt(memory, 0, 0, width, height, parentDc, r.left, r.top, SRCCOPY)) return FALSE;
+    }
+    m_bmpBackground.Reset(snapshot.Release());
+    return TRUE;
+}
+
+bool CPngButton::PaintBackground(HDC dc) const
+{
+    BITMAP info{};
+    if (!m_bmpBackground || !GetObjectW(m_bmpBackground, sizeof info, &info)) return false;
+    classlib::CMemoryDC memory(dc);
+    classlib::CSelectObject fromSnapshot(memory, m_bmpBackground);
+    return BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY) != FALSE;
+}
+
+bool CPngButton::DrawPngOnWindow(int id)
+{
+    if (!m_hWnd) return false;
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    return DrawPng(classlib::CWindowDC(m_hWnd), client, classlib::AfxGetResourceHandle(),
+                   static_cast<UINT>(id), L"PNG");
+}
+
 // ---- CFinishPngButton ----
 
 CFinishPngButton::CFinishPngButton()

@@ -109,6 +109,16 @@ public:
     // button's hover flag.
     int FacePng(UINT state, COLORREF* colour) const;
     void DrawItem(LPDRAWITEMSTRUCT item) override;
+    // Keeps what lies under the button: the button's rectangle of its
+    // parent's client area as painted on parentDc. FALSE when it cannot be
+    // copied.
+    BOOL SnapshotBackground(HDC parentDc);
+    // Paints the kept background over the client area of dc; false when
+    // none was kept.
+    bool PaintBackground(HDC dc) const;
+    // Draws a PNG of the current resource module over the whole client
+    // area through the button's window DC; false when it cannot be loaded.
+    bool DrawPngOnWindow(int id);
 
     int m_nPngIds[4] = {};
 
@@ -116,6 +126,7 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void DrawFace(HDC dc, const RECT& r, UINT state, COLORREF* colour);
     int m_bRepaintOnce = 0;
+    classlib::CBitmapHandle m_bmpBackground;
 };
 
 // A workspace tile of the finish page: the picture of CPngButton and, in

@@ -71,6 +71,12 @@ void CLabelBase::Redraw()
     if (m_hWnd) RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
+void CLabelBase::FlipHighlight()
+{
+    m_bHighlighted = !m_bHighlighted;
+    Redraw();
+}
+
 bool CLabelBase::Load(classlib::CBitmapHandle& slot, int id)
 {
     slot.Reset(LoadBitmapW(classlib::AfxGetResourceHandle(), MAKEINTRESOURCEW(id)));

@@ -38,6 +38,8 @@ public:
     void SetFillColor(COLORREF colour) { m_crFill = colour; }
     void SuspendUnderline(bool suspend);
     void Redraw();
+    // Switches between the highlighted pictures and the others, and redraws.
+    void FlipHighlight();
     bool LoadBackground(int id) { return Load(m_bmpBackground[0], id); }
     bool LoadPressedBackground(int id) { return Load(m_bmpBackground[1], id); }
     bool LoadHighlightBackground(int id) { return Load(m_bmpBackground[2], id); }

@@ -7,16 +7,6 @@
 #include <richedit.h>
 #include <shlwapi.h>
 
-namespace {
-DWORD CALLBACK ReadLicense(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read)
-{
-    DWORD got = 0;
-    BOOL ok = ReadFile(reinterpret_cast<HANDLE>(cookie), buffer, static_cast<DWORD>(size), &got, nullptr);
-    *read = static_cast<LONG>(got);
-    return ok ? 0 : 1;
-}
-}  // namespace
-
 CVorlLicenseDlg::CVorlLicenseDlg(classlib::CWnd* parent) : CBitmapDialog(IDD_LICENSE, parent) {}
 
 void CVorlLicenseDlg::LoadDocument()
@@ -24,11 +14,23 @@ void CVorlLicenseDlg::LoadDocument()
     HANDLE file = CreateFileW((ModuleFolder() + L"\\License.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    EDITSTREAM stream{};
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(file);
-    stream.pfnCallback = &ReadLicense;
-    SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    // Read whole first: a short read leaves the document empty rather than cut.
+    InMemoryFile document;
+    LARGE_INTEGER length{};
+    DWORD got = 0;
+    bool whole = GetFileSizeEx(file, &length) && length.QuadPart < MAXDWORD;
+    if (whole) {
+        document.bytes.resize(static_cast<size_t>(length.QuadPart));
+        whole =
+            ReadFile(file, document.bytes.data(), static_cast<DWORD>(document.bytes.size()), &got, nullptr) &&
+            got == document.bytes.size();
+    }
     CloseHandle(file);
+    if (!whole) return;
+    EDITSTREAM stream{};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&document);
+    stream.pfnCallback = &RichEditStreamInCallback;
+    SendDlgItemMessageW(m_hWnd, IDC_LICENSE_TEXT, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
     // Text without a colour of its own is black, whatever the system's
     // window text colour.
     CHARFORMAT2W format{};

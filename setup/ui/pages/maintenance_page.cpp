@@ -7,6 +7,8 @@ CVRUninstallWelcomeDialog::CVRUninstallWelcomeDialog(classlib::CWnd* parent)
 {
 }
 
+CVRUninstallWelcomeDialog::CVRUninstallWelcomeDialog() : CVRUninstallWelcomeDialog(nullptr) {}
+
 BOOL CVRUninstallWelcomeDialog::OnInitDialog()
 {
     CWizardPage::OnInitDialog();

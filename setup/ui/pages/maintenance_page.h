@@ -8,12 +8,18 @@
 class CVRUninstallWelcomeDialog : public CWizardPage {
 public:
     explicit CVRUninstallWelcomeDialog(classlib::CWnd* parent);
+    // The page without an owner window.
+    CVRUninstallWelcomeDialog();
     BOOL OnInitDialog() override;
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
-    int m_nChoice = -1;
+    // The last picked choice (0 modify, 1 repair, 2 uninstall) whatever the
+    // page ended with; 2 when nothing was picked.
+    int GetChoice() const { return m_nChoice >= 0 ? m_nChoice : 2; }
 
 private:
+    // -1 until the user picks: OK stays off, and no radio is to be cleared.
+    int m_nChoice = -1;
     CVorlStatic m_stcCaption;
     SelectBitmapButton m_btnChoices[3];
     CPngButton m_btnOK, m_btnCancel;

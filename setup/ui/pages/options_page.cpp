@@ -37,9 +37,10 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     SetGreyText(m_btnCancel);
     m_chkAgree.SubclassDlgItem(IDC_AGREE, this);
     CentreSquare(m_chkAgree.m_hWnd, ScaleByDpi(16));
-    // An interface package is installed exactly when one of its modules is there.
+    // A listed interface package is installed exactly when one of its modules
+    // is there; one the page does not list keeps what Setup.ini says.
     for (SetupPackage& package : SetupState.packages) {
-        if (package.showFlag != 4) continue;
+        if (!package.show || package.showFlag != 4) continue;
         package.check = 0;
         for (const wchar_t* name : kInterfaceModuleFiles)
             if (FileExists(SetupState.targetDir + L"\\" + name)) package.check = 1;
@@ -123,6 +124,19 @@ void CVorlFeatureDlg::ShowPath()
     SetDlgItemTextW(m_hWnd, IDC_FOLDER_BUTTON, m_strPath.c_str());
     m_btnFolder.SetCaption(m_strPath);
     InvalidateRect(m_btnFolder.m_hWnd, nullptr, TRUE);
+}
+
+void CVorlFeatureDlg::StorePathInState()
+{
+    SetupState.targetDir = m_strPath;
+}
+
+bool CVorlFeatureDlg::LastInstalledPackageChecked()
+{
+    std::wstring ini = SetupState.targetDir + L"\\Setup.ini";
+    SetupState.packageCount = static_cast<int>(GetPrivateProfileIntW(L"packnum", L"count", 0, ini.c_str()));
+    return GetPrivateProfileIntW(Format(L"sub%01d", SetupState.packageCount).c_str(), L"check", 0,
+                                 ini.c_str()) == 1;
 }
 
 void CVorlFeatureDlg::OnCancel()

@@ -15,6 +15,12 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(int id, int code) override;
     void OnCancel() override;
+    // Copies the page's folder into SetupState.targetDir.
+    void StorePathInState();
+    // Takes the package count of the Setup.ini in the install folder into
+    // SetupState.packageCount; whether the last package it lists is checked
+    // there.
+    bool LastInstalledPackageChecked();
 
 private:
     // Validates SetupState.targetDir, with the page's prompt on failure.

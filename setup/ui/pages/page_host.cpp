@@ -60,8 +60,8 @@ int CWizardPages::Maintenance(int& choice)
     CVRUninstallWelcomeDialog page(MainBackground());
     int result = RunPage(page);
     // The last pick whatever the result, so that a cancelled page still
-    // sets the mode; uninstall when nothing was picked.
-    choice = page.m_nChoice >= 0 ? page.m_nChoice : 2;
+    // sets the mode.
+    choice = page.GetChoice();
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/texts.h"
 #include "ui/pages/page_base.h"
+#include "ui/skin.h"
 
 #include <objbase.h>
 #include <objidl.h>
@@ -56,6 +57,8 @@ CPrivacySetDlg::CPrivacySetDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PR
     m_crKey = 0xFAFFFF;
 }
 
+CPrivacySetDlg::~CPrivacySetDlg() = default;
+
 void CPrivacySetDlg::SetKeyParts(std::wstring language, std::wstring version, std::wstring product,
                                  std::wstring company)
 {
@@ -82,9 +85,38 @@ BOOL CPrivacySetDlg::OnInitDialog()
     if (!IsRectEmpty(&m_rcPlacement))
         MoveWindow(m_hWnd, m_rcPlacement.left, m_rcPlacement.top, m_rcPlacement.right - m_rcPlacement.left,
                    m_rcPlacement.bottom - m_rcPlacement.top, TRUE);
+    m_pPicture = LoadPngResource(m_nImageId);
     SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(m_hWnd);
     return TRUE;
+}
+
+void CPrivacySetDlg::PaintPicture(HDC dc, const RECT& client) const
+{
+    FillRect(dc, &client, m_brush);
+    Gdiplus::Graphics graphics(dc);
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+    graphics.DrawImage(m_pPicture.get(), 0, 0, static_cast<INT>(client.right),
+                       static_cast<INT>(client.bottom));
+}
+
+HBRUSH CPrivacySetDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    HBRUSH brush = CArcBitmapDialog::OnCtlColor(msg, dc, control);
+    int id = GetDlgCtrlID(control);
+    if (id != IDC_PROGRAMME_JOIN && id != IDC_PROGRAMME_OTHER && id != IDC_PRIVACY_DECLINE) return brush;
+    SetBkMode(dc, TRANSPARENT);
+    // A radio button repaints alone when it is clicked or focused: without
+    // the picture under it, its old look would stay behind the new one.
+    if (m_pictureDC) {
+        RECT r;
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, *m_pictureDC, r.left, r.top, SRCCOPY);
+    }
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
 void CPrivacySetDlg::SetHeadingFont()
@@ -174,20 +206,26 @@ BOOL CPrivacySetDlg::PreTranslateMessage(MSG* msg)
 INT_PTR CPrivacySetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     switch (msg) {
-        case WM_ERASEBKGND: {
+        case WM_ERASEBKGND:
+            // The paint covers the whole client area.
             handled = true;
-            RECT client;
-            GetClientRect(m_hWnd, &client);
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            FillRect(dc, &client, m_brush);
-            if (auto image = LoadPngResource(m_nImageId)) {
-                Gdiplus::Graphics graphics(dc);
-                graphics.DrawImage(image.get(), 0, 0, static_cast<INT>(client.right),
-                                   static_cast<INT>(client.bottom));
-            }
-            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 1);
+            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
             return TRUE;
-        }
+        case WM_PAINT:
+            if (!m_pPicture) break;
+            handled = true;
+            PaintWindow(m_hWnd, [this](HDC dc, const RECT& client) {
+                if (!m_pictureDC) {
+                    m_bmpPicture.Reset(CreateCompatibleBitmap(dc, client.right, client.bottom));
+                    m_pictureDC.emplace(dc);
+                    m_withPicture.emplace(*m_pictureDC, m_bmpPicture);
+                    SetBkMode(*m_pictureDC, TRANSPARENT);
+                    PaintPicture(*m_pictureDC, client);
+                }
+                PaintPicture(dc, client);
+            });
+            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
+            return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDC_EMAIL) {
                 std::wstring text(256, L'\0');

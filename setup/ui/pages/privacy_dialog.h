@@ -2,6 +2,8 @@
 // programme and an e-mail address, stored under the current user.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/controls/buttons.h"
@@ -22,6 +24,7 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
 class CPrivacySetDlg : public CArcBitmapDialog {
 public:
     explicit CPrivacySetDlg(classlib::CWnd* parent);
+    ~CPrivacySetDlg() override;
     // The screen rectangle the dialog takes when it opens: the finish page's
     // client area.
     void SetPlacement(const RECT& screen) { m_rcPlacement = screen; }
@@ -32,7 +35,14 @@ public:
     void OnOK() override;
     void OnCancel() override {}
 
+protected:
+    // The programme's radio buttons stand on the slice of the picture under
+    // them; the other controls as on every colour-keyed page.
+    HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+
 private:
+    // The key colour, then the picture scaled to the client area.
+    void PaintPicture(HDC dc, const RECT& client) const;
     // Centres the heading (IDC_PRIVACY_HEADING) and lines the other texts up
     // on its left edge; the policy link follows the text of IDC_PRIVACY_INTRO.
     void LayOut();
@@ -42,4 +52,10 @@ private:
     std::wstring m_strLanguage, m_strVersion, m_strProduct, m_strCompany, m_strPlaceholder;
     CMyPrivacySetButton m_btnPolicy;
     CPngButton m_btnOK;
+    std::unique_ptr<Gdiplus::Image> m_pPicture;
+    // The picture as the first paint drew it, for the radio buttons'
+    // backgrounds: made on that paint, kept for the dialog's life.
+    classlib::CBitmapHandle m_bmpPicture;
+    std::optional<classlib::CMemoryDC> m_pictureDC;
+    std::optional<classlib::CSelectObject> m_withPicture;
 };
