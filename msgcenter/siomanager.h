@@ -9,7 +9,7 @@
 #include <string>
 
 #include "msgcenter_api.h"
-#include "platform/vr_cstring.h"
+#include "vr_cstring.h"
 #include "socketio/sio_client.h"
 
 struct SioServerAddr {

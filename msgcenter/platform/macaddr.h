@@ -39,7 +39,10 @@ CString GetLocalComputerName();
 CString GetLocalIpAddr();
 CString GetTimeStampMs();
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Identifiers of the adapters that the network class key marks physical.
+std::set<std::wstring> PhysicalAdapterIds();
+#else
 // The adapters found under a sysfs network-class folder (normally
 // "/sys/class/net"): an interface with a "device" link is physical.
 int EnumAdapterMacAddrsIn(const std::string& sys_class_net, AdapterMacList& list);

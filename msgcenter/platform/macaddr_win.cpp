@@ -18,7 +18,16 @@ const wchar_t kAdapterClassKey[] =
 // Set in "Characteristics" for an adapter backed by hardware.
 constexpr DWORD kPhysicalAdapter = 0x4;
 
-std::set<std::wstring> physical_adapter_ids()
+std::wstring widen(const char* s)
+{
+    std::wstring out;
+    for (; *s; ++s) out += static_cast<wchar_t>(static_cast<unsigned char>(*s));
+    return out;
+}
+
+}  // namespace
+
+std::set<std::wstring> PhysicalAdapterIds()
 {
     std::set<std::wstring> ids;
     HKEY cls = nullptr;
@@ -48,19 +57,10 @@ std::set<std::wstring> physical_adapter_ids()
     return ids;
 }
 
-std::wstring widen(const char* s)
-{
-    std::wstring out;
-    for (; *s; ++s) out += static_cast<wchar_t>(static_cast<unsigned char>(*s));
-    return out;
-}
-
-}  // namespace
-
 int EnumAdapterMacAddrs(AdapterMacList& list)
 {
     list.clear();
-    const std::set<std::wstring> physical = physical_adapter_ids();
+    const std::set<std::wstring> physical = PhysicalAdapterIds();
 
     ULONG size = 704;
     auto* info = static_cast<IP_ADAPTER_INFO*>(std::malloc(size));

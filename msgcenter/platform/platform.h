@@ -27,9 +27,9 @@ std::wstring LocalAppDataFolder();
 bool CombinePath(wchar_t* dst, const wchar_t* dir, const wchar_t* file);
 bool FileExists(const std::wstring& path);
 
-// Profile reads, section and key names compared without case. On Linux a
-// file with a syntax error (or a line longer than the reader's limit of
-// 200 characters) gives the fallback.
+// Profile reads, section and key names compared without case. A line that
+// cannot be read (no "=", or on Linux longer than 199 characters) is
+// skipped; the rest of the file still counts.
 std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                                const wchar_t* fallback, size_t capacity = kMaxPath);
 int ReadProfileInt(const std::wstring& path, const wchar_t* section, const wchar_t* key, int fallback);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -84,16 +85,40 @@ int on_ini_entry(void* user, const char* section, const char* name, const char* 
     return 1;
 }
 
+// Hands the parser one whole line at a time. Left to itself it cuts a line
+// longer than its buffer into pieces: the head would pass for a value cut
+// short and the tail for a line of its own. Such a line is given as an
+// empty one instead, so that it costs only itself.
+char* read_whole_line(char* buffer, int size, void* stream)
+{
+    auto* file = static_cast<FILE*>(stream);
+    int c = std::fgetc(file);
+    if (c == EOF) return nullptr;
+    int length = 0;
+    bool overlong = false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+        if (length < size - 1)
+            buffer[length++] = static_cast<char>(c);
+        else
+            overlong = true;
+    }
+    buffer[overlong ? 0 : length] = '\0';
+    return buffer;
+}
+
 bool lookup(const std::wstring& path, const wchar_t* section, const wchar_t* key, std::string& value)
 {
     profile_query q;
     q.section = to_utf8(section);
     q.key = to_utf8(key);
-    // The reader splits a line longer than its limit and reports the rest as
-    // a syntax error: a value cut short must not pass for the real one, so
-    // a file with errors gives no values.
-    int rc = ini_parse(to_utf8(path).c_str(), on_ini_entry, &q);
-    if (rc != 0 || !q.found) return false;
+    FILE* file = std::fopen(to_utf8(path).c_str(), "r");
+    if (!file) return false;
+    // A line the parser rejects is skipped and the parse goes on, as the
+    // Windows profile functions skip what they cannot read: its result only
+    // names the first such line.
+    ini_parse_stream(read_whole_line, file, on_ini_entry, &q);
+    std::fclose(file);
+    if (!q.found) return false;
     value = q.value;
     return true;
 }

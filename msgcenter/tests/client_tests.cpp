@@ -15,7 +15,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "rig.h"
 #include "socketio/sio_client.h"
@@ -635,4 +638,240 @@ INSTANTIATE_TEST_SUITE_P(
                         "tls_1_1_only", "server",
                         R"(,"minVersion":"TLSv1","maxVersion":"TLSv1.1","ciphers":"DEFAULT@SECLEVEL=0")",
                         "localhost"}),
+    [](const auto& info) { return info.param.name; });
+
+// What the listeners of one client saw, by name.
+struct Sightings {
+    std::mutex mutex;
+    std::map<std::string, int> seen;
+
+    void add(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++seen[what];
+    }
+    std::map<std::string, int> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+    void listen_to(sio::client& c)
+    {
+        c.set_open_listener([this] { add("open"); });
+        c.set_fail_listener([this] { add("fail"); });
+        c.set_reconnecting_listener([this] { add("reconnecting"); });
+        c.set_reconnect_listener([this](unsigned, unsigned) { add("reconnect"); });
+        c.set_close_listener([this](const sio::client::close_reason&) { add("close"); });
+        c.set_socket_open_listener([this](const std::string& nsp) { add("socket open " + nsp); });
+        c.set_socket_close_listener([this](const std::string& nsp) { add("socket close " + nsp); });
+    }
+};
+
+// What one life of a client showed: the server's reports and the
+// sightings once the first ack was in and at the end.
+struct Life {
+    Event connection;
+    Event ack;
+    std::map<std::string, int> at_ack;
+    std::map<std::string, int> at_end;
+};
+
+struct OperationCase {
+    const char* name;
+    std::function<std::unique_ptr<sio::client>()> make;
+    // Sets, binds and clears what the case is about, before the connection.
+    std::function<void(sio::client&, Sightings&)> prepare;
+    std::function<void(sio::client&, const std::string& url)> connect;
+    std::function<void(const Life&)> check;
+};
+
+// Names the case in test listings.
+void PrintTo(const OperationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string dead_address()
+{
+    return "http://127.0.0.1:" + std::to_string(free_port());
+}
+
+std::unique_ptr<sio::client> client_of_nowhere()
+{
+    return std::make_unique<sio::client>(dead_address());
+}
+
+void connect_with_query(sio::client& c, const std::string& url)
+{
+    c.connect(url, std::map<std::string, std::string>{});
+}
+
+const std::map<std::string, int> kEveryListener = {{"open", 2},  {"reconnect", 1}, {"reconnecting", 1},
+                                                   {"close", 1}, {"fail", 1},      {"socket open /", 2}};
+
+// The counts of the names in `expected`, as `seen` has them.
+std::map<std::string, int> counts_of(const std::map<std::string, int>& seen,
+                                     const std::map<std::string, int>& expected)
+{
+    std::map<std::string, int> out;
+    for (const auto& [name, count] : expected) {
+        (void)count;
+        auto it = seen.find(name);
+        out[name] = it == seen.end() ? 0 : it->second;
+    }
+    return out;
+}
+
+class Operations : public testing::TestWithParam<OperationCase> {};
+
+// The operations the connection manager does not use, each seen in one
+// life of a client against the socket.io server: connect, an event that
+// asks for an ack, a namespace the server refuses, a drop by the server
+// and the reconnection, the close, and a last attempt where nobody listens.
+TEST_P(Operations, DoWhatTheySay)
+{
+    const OperationCase& k = GetParam();
+    NodeRig server("sio", "{\"version\":2}");
+    Sightings sightings;
+    std::unique_ptr<sio::client> c = k.make();
+    c->set_reconnect_delay(20);
+    c->socket("/locked");
+    k.prepare(*c, sightings);
+    k.connect(*c, server.url());
+
+    Life life;
+    ASSERT_TRUE(server.wait_for("connection", &life.connection));
+    ASSERT_TRUE(server.wait_for("refused"));
+    // Packets arrive in order: when the ack is back, the refusal and the
+    // event have reached their listeners.
+    server.command(R"({"cmd":"push_ack","args":["p1"]})");
+    ASSERT_TRUE(server.wait_for("ack", &life.ack));
+    life.at_ack = sightings.snapshot();
+
+    server.command(R"({"cmd":"drop"})");
+    ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+    server.command(R"({"cmd":"push_ack","args":["p2"]})");
+    ASSERT_TRUE(rig::eventually([&] { return server.count("ack") == 2; }));
+    c->sync_close();
+    // The attempt has failed when the network thread has ended.
+    c->set_reconnect_attempts(0);
+    c->connect(dead_address(), {});
+    c->sync_close();
+    life.at_end = sightings.snapshot();
+    k.check(life);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, Operations,
+    testing::Values(
+        OperationCase{"every_listener", client_of_nowhere,
+                      [](sio::client& c, Sightings& s) { s.listen_to(c); }, connect_with_query,
+                      [](const Life& life) {
+                          EXPECT_EQ(counts_of(life.at_end, kEveryListener), kEveryListener);
+                          EXPECT_GE(life.at_end.count("socket close /"), 1u);
+                      }},
+        OperationCase{"connection_listeners_cleared", client_of_nowhere,
+                      [](sio::client& c, Sightings& s) {
+                          s.listen_to(c);
+                          c.clear_con_listeners();
+                      },
+                      connect_with_query,
+                      [](const Life& life) {
+                          const std::map<std::string, int> expected = {
+                              {"open", 0},  {"reconnect", 0}, {"reconnecting", 0},
+                              {"close", 0}, {"fail", 0},      {"socket open /", 2}};
+                          EXPECT_EQ(counts_of(life.at_end, expected), expected);
+                      }},
+        OperationCase{"socket_listeners_cleared", client_of_nowhere,
+                      [](sio::client& c, Sightings& s) {
+                          s.listen_to(c);
+                          c.clear_socket_listeners();
+                      },
+                      connect_with_query,
+                      [](const Life& life) {
+                          std::map<std::string, int> expected = kEveryListener;
+                          expected["socket open /"] = 0;
+                          expected["socket close /"] = 0;
+                          expected["socket close /locked"] = 0;
+                          EXPECT_EQ(counts_of(life.at_end, expected), expected);
+                      }},
+        OperationCase{"default_constructor_and_an_address_at_connect",
+                      [] { return std::make_unique<sio::client>(); },
+                      [](sio::client& c, Sightings& s) { s.listen_to(c); },
+                      [](sio::client& c, const std::string& url) { c.connect(url); },
+                      [](const Life& life) {
+                          EXPECT_EQ(counts_of(life.at_end, kEveryListener), kEveryListener);
+                          std::vector<std::string> keys;
+                          for (const auto& m : (*life.connection.json)["query"].GetObject())
+                              keys.push_back(m.name.GetString());
+                          std::sort(keys.begin(), keys.end());
+                          EXPECT_EQ(keys, (std::vector<std::string>{"EIO", "t", "transport"}));
+                      }},
+        OperationCase{"address_and_query_at_connect", client_of_nowhere, [](sio::client&, Sightings&) {},
+                      [](sio::client& c, const std::string& url) {
+                          c.connect(url, std::map<std::string, std::string>{{"uid", "u 7"}});
+                      },
+                      [](const Life& life) {
+                          const auto& query = (*life.connection.json)["query"];
+                          ASSERT_TRUE(query.HasMember("uid")) << life.connection.line;
+                          EXPECT_STREQ(query["uid"].GetString(), "u 7");
+                      }},
+        OperationCase{"headers_at_connect", client_of_nowhere, [](sio::client&, Sightings&) {},
+                      [](sio::client& c, const std::string& url) {
+                          c.connect(url, {{"uid", "7"}}, {{"X-Vr-Probe", "on"}});
+                      },
+                      [](const Life& life) {
+                          const auto& json = *life.connection.json;
+                          ASSERT_TRUE(json["query"].HasMember("uid")) << life.connection.line;
+                          EXPECT_STREQ(json["query"]["uid"].GetString(), "7");
+                          ASSERT_TRUE(json["headers"].HasMember("x-vr-probe")) << life.connection.line;
+                          EXPECT_STREQ(json["headers"]["x-vr-probe"].GetString(), "on");
+                      }},
+        OperationCase{
+            "handler_of_the_auxiliary_form", client_of_nowhere,
+            [](sio::client& c, Sightings&) {
+                c.socket()->on(
+                    "pushMessageReturn",
+                    sio::socket::event_listener_aux([](const std::string& name, const sio::message::ptr& m,
+                                                       bool need_ack, sio::message_list& ack) {
+                        ack.push(sio::string_message::create(name + ":" + (m ? m->get_string() : "-") + ":" +
+                                                             (need_ack ? "wants an ack" : "no ack")));
+                    }));
+            },
+            connect_with_query,
+            [](const Life& life) {
+                EXPECT_EQ(life.ack.line, R"({"event":"ack","args":["pushMessageReturn:p1:wants an ack"]})");
+            }},
+        OperationCase{"handler_taken_off", client_of_nowhere,
+                      [](sio::client& c, Sightings& s) {
+                          c.socket()->on("pushMessageReturn",
+                                         sio::socket::event_listener([&s](sio::event& ev) {
+                                             s.add("handler");
+                                             ev.put_ack_message({sio::string_message::create("bound")});
+                                         }));
+                          c.socket()->off("pushMessageReturn");
+                      },
+                      connect_with_query,
+                      [](const Life& life) {
+                          EXPECT_EQ(life.ack.line, R"({"event":"ack","args":[]})");
+                          EXPECT_EQ(life.at_ack.count("handler"), 0u);
+                      }},
+        OperationCase{"error_listener", client_of_nowhere,
+                      [](sio::client& c, Sightings& s) {
+                          c.socket("/locked")->on_error([&s](const sio::message::ptr& m) {
+                              s.add("error " + (m ? m->get_string() : std::string("-")));
+                          });
+                      },
+                      connect_with_query,
+                      [](const Life& life) {
+                          EXPECT_EQ(counts_of(life.at_ack, {{"error denied", 1}}),
+                                    (std::map<std::string, int>{{"error denied", 1}}));
+                      }},
+        OperationCase{"error_listener_taken_off", client_of_nowhere,
+                      [](sio::client& c, Sightings& s) {
+                          c.socket("/locked")->on_error([&s](const sio::message::ptr&) { s.add("error"); });
+                          c.socket("/locked")->off_error();
+                      },
+                      connect_with_query,
+                      [](const Life& life) { EXPECT_EQ(life.at_end.count("error"), 0u); }}),
     [](const auto& info) { return info.param.name; });

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "macaddr.h"
 #include "platform.h"
@@ -130,16 +137,66 @@ TEST(AdapterOrder, OnlyPhysicalAdaptersInPreferenceOrder)
     EXPECT_TRUE(list.empty());
 }
 
-TEST(MachineIdentity, HelpersAnswerPlausibleTexts)
+// The helpers against what the machine itself says, read another way: the
+// interfaces backed by a device from /sys/class/net, their addresses from
+// getifaddrs, the host name from the kernel.
+TEST(MachineIdentity, HelpersAnswerWhatTheMachineHas)
 {
-    CString mac(L"00-00-00-00-00-00-00-00");
-    AdapterMacList list;
+    auto first_line = [](const fs::path& file) {
+        std::string line;
+        std::getline(std::ifstream(file), line);
+        return line;
+    };
+    std::map<std::wstring, std::string> physical;  // address text -> interface
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/sys/class/net", ec)) {
+        if (!fs::exists(entry.path() / "device", ec)) continue;
+        std::wstring text;
+        for (char c : first_line(entry.path() / "address"))
+            text += c == ':' ? L'-' : static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c)));
+        while (text.size() < 23) text += L"-00";
+        physical[text] = entry.path().filename().string();
+    }
+
+    CString mac(L"unchanged");
     const bool found = GetFirstMacAddr(mac);
-    EXPECT_EQ(found, EnumAdapterMacAddrs(list) > 0);
-    EXPECT_EQ(mac.GetLength(), 23);
-    EXPECT_FALSE(GetLocalComputerName().IsEmpty());
-    EXPECT_FALSE(GetLocalIpAddr().IsEmpty());
-    std::wstring stamp = GetTimeStampMs().str();
-    ASSERT_GT(stamp.size(), 3u);
-    EXPECT_EQ(stamp.substr(stamp.size() - 3), L"000");
+    EXPECT_EQ(found, !physical.empty());
+    if (found)
+        EXPECT_EQ(physical.count(mac.str()), 1u) << "not a physical adapter's: " << mac.str().c_str();
+    else
+        EXPECT_EQ(mac.str(), L"unchanged");
+
+    // The first adapter in preference order that has an IPv4 address.
+    std::map<std::string, std::string> ipv4;  // interface -> its first address
+    ifaddrs* addresses = nullptr;
+    ASSERT_EQ(getifaddrs(&addresses), 0);
+    for (ifaddrs* a = addresses; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || ipv4.count(a->ifa_name)) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+        ipv4[a->ifa_name] = text;
+    }
+    freeifaddrs(addresses);
+    std::string expected_ip = "127.0.0.1";
+    AdapterMacList list;
+    EnumAdapterMacAddrs(list);
+    for (const auto& r : list) {
+        auto name = physical.find(r.mac);
+        ASSERT_TRUE(name != physical.end()) << "listed, not physical: " << r.mac.c_str();
+        if (auto ip = ipv4.find(name->second); ip != ipv4.end()) {
+            expected_ip = ip->second;
+            break;
+        }
+    }
+    EXPECT_EQ(GetLocalIpAddr().str(), std::wstring(expected_ip.begin(), expected_ip.end()));
+
+    const std::string host = first_line("/proc/sys/kernel/hostname");
+    EXPECT_EQ(GetLocalComputerName().str(), std::wstring(host.begin(), host.end()));
+
+    const long long before = std::time(nullptr);
+    const std::wstring stamp = GetTimeStampMs().str();
+    const long long after = std::time(nullptr);
+    bool in_range = false;
+    for (long long t = before; t <= after; ++t) in_range = in_range || stamp == std::to_wstring(t * 1000);
+    EXPECT_TRUE(in_range) << stamp.c_str();
 }

@@ -9,7 +9,10 @@
 #include <iphlpapi.h>
 // clang-format on
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,7 @@ private:
 struct SystemAdapter {
     std::wstring name;
     std::wstring mac;
+    std::wstring ip;  // the first IPv4 address, "0.0.0.0" when there is none
 };
 
 std::vector<SystemAdapter> system_adapters()
@@ -78,7 +82,9 @@ std::vector<SystemAdapter> system_adapters()
         unsigned char address[8] = {};
         memcpy(address, a->Address, 8);
         std::string name = a->AdapterName;
-        out.push_back({std::wstring(name.begin(), name.end()), MacText(address)});
+        std::string ip = a->IpAddressList.IpAddress.String;
+        out.push_back(
+            {std::wstring(name.begin(), name.end()), MacText(address), std::wstring(ip.begin(), ip.end())});
     }
     return out;
 }
@@ -116,38 +122,74 @@ TEST(WindowsPlatform, FoldersAndPaths)
     EXPECT_EQ(vrplatform::ToMultiByte(L"abc-123"), "abc-123");
 }
 
+// Against the adapters the system lists, marked physical in the class key
+// by the test; the prefix marks none of them itself.
 TEST(WindowsPlatform, PhysicalAdaptersFromTheClassKey)
 {
     const auto adapters = system_adapters();
     if (adapters.empty()) GTEST_SKIP() << "the system lists no network adapter";
     const SystemAdapter& first = adapters.front();
-
+    const std::set<std::wstring> marked_before = PhysicalAdapterIds();
+    ASSERT_EQ(marked_before.count(first.name), 0u);
     AdapterMacList list;
+    const int listed_before = EnumAdapterMacAddrs(list);
+
     {
         ClassEntry physical(L"9990", 0x4 | 0x1, first.name);
         ClassEntry blank(L"9991", 0x4, L"");
-        EnumAdapterMacAddrs(list);
-        ASSERT_FALSE(list.empty());
-        bool found = false;
-        for (const auto& r : list) found = found || r.mac == first.mac;
-        EXPECT_TRUE(found);
-        EXPECT_EQ(list.front().mac.size(), 23u);
-        CString mac(L"00-00-00-00-00-00-00-00");
+        ClassEntry virtual_only(L"9992", 0x1, L"{00000000-0000-0000-0000-00000000beef}");
+        std::set<std::wstring> expected = marked_before;
+        expected.insert(first.name);
+        EXPECT_EQ(PhysicalAdapterIds(), expected);
+
+        ASSERT_EQ(EnumAdapterMacAddrs(list), listed_before + 1);
+        EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const auto& r) { return r.mac == first.mac; }),
+                  1);
+        if (listed_before == 0) EXPECT_EQ(list.front().mac, first.mac);
+        CString mac(L"unchanged");
         EXPECT_TRUE(GetFirstMacAddr(mac));
+        EXPECT_EQ(mac.str(), list.front().mac);
     }
     {
         // Without the physical flag the adapter is not listed.
         ClassEntry virtual_only(L"9990", 0x1, first.name);
-        EnumAdapterMacAddrs(list);
+        EXPECT_EQ(EnumAdapterMacAddrs(list), listed_before);
         for (const auto& r : list) EXPECT_NE(r.mac, first.mac);
+        CString mac(L"unchanged");
+        EXPECT_EQ(GetFirstMacAddr(mac), listed_before > 0);
+        if (listed_before == 0) EXPECT_EQ(mac.str(), L"unchanged");
     }
 }
 
+// The helpers against what the system says another way: the computer name
+// from the registry, the address of the adapter the test marks physical.
 TEST(WindowsPlatform, MachineHelpers)
 {
-    EXPECT_FALSE(GetLocalComputerName().IsEmpty());
-    EXPECT_FALSE(GetLocalIpAddr().IsEmpty());
-    std::wstring stamp = GetTimeStampMs().str();
-    ASSERT_GT(stamp.size(), 3u);
-    EXPECT_EQ(stamp.substr(stamp.size() - 3), L"000");
+    wchar_t name[260] = {};
+    DWORD size = sizeof name;
+    ASSERT_EQ(
+        RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
+                     L"ComputerName", RRF_RT_REG_SZ, nullptr, name, &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(GetLocalComputerName().str(), name);
+
+    AdapterMacList list;
+    if (EnumAdapterMacAddrs(list) == 0) {
+        EXPECT_EQ(GetLocalIpAddr().str(), L"127.0.0.1");
+        const auto adapters = system_adapters();
+        auto with_ip = std::find_if(adapters.begin(), adapters.end(), [](const SystemAdapter& a) {
+            return a.ip != L"0.0.0.0" && !a.ip.empty();
+        });
+        if (with_ip != adapters.end()) {
+            ClassEntry physical(L"9990", 0x4, with_ip->name);
+            EXPECT_EQ(GetLocalIpAddr().str(), with_ip->ip);
+        }
+    }
+
+    const long long before = std::time(nullptr);
+    const std::wstring stamp = GetTimeStampMs().str();
+    const long long after = std::time(nullptr);
+    bool in_range = false;
+    for (long long t = before; t <= after; ++t) in_range = in_range || stamp == std::to_wstring(t * 1000);
+    EXPECT_TRUE(in_range) << stamp.c_str();
 }

@@ -50,7 +50,7 @@ if (mode === 'sio') {
   }
   const attach = (nspName) => (socket) => {
     sockets.add(socket);
-    report({ event: nspName === '/' ? 'connection' : 'nsp_connection', nsp: nspName, url: socket.request.url, query: socket.handshake.query });
+    report({ event: nspName === '/' ? 'connection' : 'nsp_connection', nsp: nspName, url: socket.request.url, query: socket.handshake.query, headers: socket.request.headers });
     socket.conn.on('packet', (p) => { if (p.type === 'ping') report({ event: 'ping' }); });
     socket.on('disconnect', (reason) => { sockets.delete(socket); report({ event: 'disconnect', nsp: nspName, reason }); });
     socket.on('hello', (...args) => {
@@ -61,6 +61,11 @@ if (mode === 'sio') {
   };
   io.on('connection', attach('/'));
   io.of('/room').on('connection', attach('/room'));
+  // A namespace that refuses every client; the report follows the refusal.
+  io.of('/locked').use((socket, next) => {
+    next(new Error('denied'));
+    setImmediate(() => report({ event: 'refused', nsp: '/locked' }));
+  });
   commands.push = (c) => { for (const s of sockets) s.emit('pushMessageReturn', ...(c.args || [])); };
   commands.push_many = (c) => {
     for (const s of sockets) for (let i = 0; i < c.count; i += 1) s.emit('pushMessageReturn', ...(c.args || []));
@@ -70,6 +75,10 @@ if (mode === 'sio') {
   };
   commands.push_ack = (c) => {
     for (const s of sockets) s.emit(c.name || 'pushMessageReturn', ...(c.args || []), (...ackArgs) => report({ event: 'ack', args: ackArgs.map(encodeArg) }));
+  };
+  // Ends each connection without a close frame, as a lost network does.
+  commands.drop = () => {
+    for (const s of sockets) s.conn.transport.socket.terminate();
   };
   commands.drop_pongs = () => {
     for (const s of sockets) {

@@ -1,5 +1,5 @@
-// The wide string class at the host boundary, with the few operations the
-// message centre and the cloud libraries use.
+// The Windows class library's wide string class, with the few operations
+// that the host's cloud libraries and the message centre use.
 #pragma once
 
 #include <cstdarg>
