@@ -281,9 +281,6 @@ def load_registry(path):
         if version and source.kind == "common":
             raise SchemaError(f"{where}: a common row names no description version")
         rows.append(RegistryRow(where, cid, source, tag, fields[3], version))
-    ids = [r.id for r in rows]
-    if ids != sorted(ids) or len(set(ids)) != len(ids):
-        raise SchemaError(f"{path}: class ids must ascend without repeats")
     return rows
 
 
@@ -348,6 +345,56 @@ def check_class(c):
             check_setting(it, c, f"{w} (item)")
     if c.parent == Ref("class", c.name):
         raise SchemaError(f"{c.where}: {c.name} is its own parent")
+
+
+def unregistered(low, high):
+    return f"id {low} is not registered" if low == high else f"ids {low} to {high} are not registered"
+
+
+def check_registry_rows(path, registry, first, last, distinct_runtimes=False):
+    """The rules of a version's class-id table: every id from first to last is
+    registered by exactly one row, the rows in ascending id; no class is
+    registered by two rows and no common id is used twice; where the version
+    says so, no runtime class represents two ids."""
+    if not registry:
+        raise SchemaError(f"{path}: {unregistered(first, last)}")
+    prev = None
+    for r in registry:
+        if r.id < first:
+            raise SchemaError(f"{r.where}: id {r.id} is below the first id {first}")
+        if r.id > last:
+            raise SchemaError(f"{r.where}: id {r.id} is above the last id {last}")
+        if prev and r.id == prev.id:
+            raise SchemaError(f"{r.where}: id {r.id} is registered again ({prev.where})")
+        if prev and r.id < prev.id:
+            raise SchemaError(f"{r.where}: id {r.id} follows id {prev.id}: the ids ascend")
+        prev = r
+    expected, prev = first, None
+    for r in registry:
+        if r.id > expected:
+            after = f"follows id {prev.id}" if prev else "is the first row"
+            raise SchemaError(f"{r.where}: id {r.id} {after}: {unregistered(expected, r.id - 1)}")
+        expected, prev = r.id + 1, r
+    if prev.id < last:
+        raise SchemaError(f"{prev.where}: the table ends at id {prev.id}: {unregistered(prev.id + 1, last)}")
+    sources, runtimes = {}, {}
+    for r in registry:
+        what = f"class {r.source.value}" if r.source.kind == "class" else f"common {r.source.value}"
+        if r.source in sources:
+            seen = sources[r.source]
+            raise SchemaError(f"{r.where}: {what} is registered under id {r.id} and under id {seen.id} "
+                              f"({seen.where})")
+        sources[r.source] = r
+        if distinct_runtimes:
+            try:
+                runtime = representation(r.source, split_flag(r.representation)[0])
+            except SchemaError as e:
+                raise SchemaError(f"{r.where}: {e}")
+            if runtime in runtimes:
+                seen = runtimes[runtime]
+                raise SchemaError(f"{r.where}: id {r.id} has the runtime class of id {seen.id} ({seen.where})")
+            if runtime is not None:
+                runtimes[runtime] = r
 
 
 def check_storage_keys(storages, registry):
@@ -443,6 +490,31 @@ def check_registration(own, class_rows, registry):
             if expected != stated:
                 raise SchemaError(f"{c.where}: {c.name} has runtime {c.stated.runtime}, the registry says "
                                   f"{reg.representation or 'the default'}")
+
+
+def check_unreached(layers, chosen):
+    """A description that no registry or storages row reaches is checked like
+    the others: its references resolve as they would if a row reached it, and
+    its parents form no cycle."""
+    prefer = list(reversed(list(layers)))
+
+    def resolve(name):
+        return chosen.get(name) or next((layers[v][name] for v in prefer if name in layers[v]), None)
+
+    for version in layers:
+        for c in layers[version].values():
+            if chosen.get(c.name) is c:
+                continue
+            for r in c.references():
+                if resolve(r.value) is None:
+                    raise SchemaError(f"{c.where}: {c.name} refers to {r.value!r}, which has no description")
+            seen, cur = set(), c
+            # A parent that does not resolve is refused when its own class comes up.
+            while cur is not None and cur.parent.kind == "class":
+                if id(cur) in seen:
+                    raise SchemaError(f"{c.where}: the parents of {c.name} form a cycle")
+                seen.add(id(cur))
+                cur = resolve(cur.parent.value)
 
 
 def check_parent_chains(chosen):
@@ -726,6 +798,10 @@ def main():
     ap.add_argument("--namespace", required=True, help="version2024, version2018 or version2016")
     ap.add_argument("--version", required=True, help="the module's own format version")
     ap.add_argument("--registry", required=True)
+    ap.add_argument("--ids", required=True, nargs=2, type=int, metavar=("FIRST", "LAST"),
+                    help="the id range the registry table covers, every id by exactly one row")
+    ap.add_argument("--distinct-runtime-classes", action="store_true",
+                    help="the version represents no two ids by one runtime class")
     ap.add_argument("--storages", help="table of the unused-storages map: key, class, description version")
     ap.add_argument("--layer", action="append", nargs="+", required=True, metavar=("VERSION", "FILE"),
                     help="schema data files of one format version; later versions after earlier ones")
@@ -738,6 +814,7 @@ def main():
         if args.version not in layers:
             raise SchemaError(f"no data of the module's own version {args.version}")
         registry = load_registry(args.registry)
+        check_registry_rows(args.registry, registry, *args.ids, args.distinct_runtime_classes)
         storages = load_storages(args.storages) if args.storages else []
         check_storage_keys(storages, registry)
         chosen, class_rows = select_descriptions(layers, registry, storages)
@@ -745,6 +822,7 @@ def main():
         common_rows, reps = registry_runs(registry)
         check_registration(layers[args.version], class_rows, registry)
         check_parent_chains(chosen)
+        check_unreached(layers, chosen)
     except SchemaError as e:
         sys.exit(f"schema error: {e}")
     if args.check_only:

@@ -29,9 +29,10 @@ REGISTRY = "12\tA\t9\t\n13\tcommon 4999\t9\tVrBmX\n"
 STORAGES = "# key\tclass\tdescription\n0\tAUnusedPropertiesStorage\t2024\n"
 
 
-def generate(files, layers, version="2024", namespace="v"):
+def generate(files, layers, version="2024", namespace="v", rules=("--ids", "12", "13")):
     """Runs the generator on files {name: text}; layers are (version, data
-    file names). Returns the process and the output folder's texts."""
+    file names); rules are the registry table's. Returns the process and the
+    output folder's texts."""
     with tempfile.TemporaryDirectory() as d:
         for name, text in files.items():
             with open(os.path.join(d, name), "w") as f:
@@ -41,7 +42,7 @@ def generate(files, layers, version="2024", namespace="v"):
             layer_args += ["--layer", v] + [os.path.join(d, n) for n in names]
         out = os.path.join(d, "out")
         r = subprocess.run([sys.executable, GEN, "--namespace", namespace, "--version", version,
-                            "--registry", os.path.join(d, "registry.tsv"),
+                            "--registry", os.path.join(d, "registry.tsv"), *rules,
                             "--storages", os.path.join(d, "storages.tsv"), "--out", out, *layer_args],
                            capture_output=True, text=True)
         texts = {}
@@ -52,10 +53,15 @@ def generate(files, layers, version="2024", namespace="v"):
         return r, texts
 
 
-def run(data=GOOD, registry=REGISTRY, storages=STORAGES):
+def run(data=GOOD, registry=REGISTRY, storages=STORAGES, rules=("--ids", "12", "13")):
     r, _ = generate({"data.tsv": data, "registry.tsv": registry, "storages.tsv": storages},
-                    [("2024", "data.tsv")])
+                    [("2024", "data.tsv")], rules=rules)
     return r
+
+
+def without_folders(text):
+    """The generator's message with each table named by its file name alone."""
+    return re.sub(r"[^\s(]*/(?=[\w.]+\.tsv)", "", text)
 
 
 def replace(old, new, text=GOOD):
@@ -128,7 +134,8 @@ class Generator(unittest.TestCase):
 
     def test_broken_registry_and_storage_rows_are_refused_with_their_place(self):
         cases = [
-            ("registered class without a description", {"registry": REGISTRY + "14\tLater\t9\t\n"},
+            ("registered class without a description",
+             {"registry": REGISTRY + "14\tLater\t9\t\n", "rules": ("--ids", "12", "14")},
              "registry.tsv:3: Later is registered with id 14 but has no description"),
             ("storage without a description", {"storages": STORAGES + "1\tBUnusedPropertiesStorage\t2024\n"},
              "storages.tsv:3"),
@@ -145,9 +152,66 @@ class Generator(unittest.TestCase):
         ]
         for what, change, message in cases:
             with self.subTest(what):
-                r = run(change.get("data", GOOD), change.get("registry", REGISTRY), change.get("storages", STORAGES))
+                r = run(change.get("data", GOOD), change.get("registry", REGISTRY), change.get("storages", STORAGES),
+                        change.get("rules", ("--ids", "12", "13")))
                 self.assertNotEqual(r.returncode, 0, f"{what}: accepted")
                 self.assertIn(message, r.stderr)
+
+    def test_registry_tables_break_no_rule_of_their_version(self):
+        # Each version states the range of its ids, each registered by one
+        # row, and that no class or common id is registered twice; 2018 also
+        # represents no two ids by one runtime class.
+        wider = ("--ids", "12", "14")
+        distinct = ("--ids", "12", "14", "--distinct-runtime-classes")
+        cases = [
+            ("a gap in the range", "12\tA\t9\t\n14\tcommon 4999\t9\tVrBmX\n", wider,
+             "registry.tsv:2: id 14 follows id 12: id 13 is not registered"),
+            ("the first id missing", "13\tcommon 4999\t9\tVrBmX\n14\tA\t9\t\n", wider,
+             "registry.tsv:1: id 13 is the first row: id 12 is not registered"),
+            ("the last id missing", REGISTRY, wider,
+             "registry.tsv:2: the table ends at id 13: id 14 is not registered"),
+            ("an id below the first", "5\tcommon 4998\t9\tVrBmY\n" + REGISTRY, wider,
+             "registry.tsv:1: id 5 is below the first id 12"),
+            ("an id above the last", REGISTRY + "14\tcommon 4998\t9\tVrBmY\n", ("--ids", "12", "13"),
+             "registry.tsv:3: id 14 is above the last id 13"),
+            ("an id registered twice", REGISTRY + "13\tcommon 4998\t9\tVrBmY\n", ("--ids", "12", "13"),
+             "registry.tsv:3: id 13 is registered again (registry.tsv:2)"),
+            ("ids out of order", "13\tcommon 4999\t9\tVrBmX\n12\tA\t9\t\n", ("--ids", "12", "13"),
+             "registry.tsv:2: id 12 follows id 13: the ids ascend"),
+            ("a class under two ids", REGISTRY + "14\tA\t9\tVrBmY\n", wider,
+             "registry.tsv:3: class A is registered under id 14 and under id 12 (registry.tsv:1)"),
+            ("a common id used twice", REGISTRY + "14\tcommon 4999\t9\tVrBmY\n", wider,
+             "registry.tsv:3: common 4999 is registered under id 14 and under id 13 (registry.tsv:2)"),
+            ("a runtime class for two ids", REGISTRY + "14\tcommon 4998\t9\tVrBmX\n", distinct,
+             "registry.tsv:3: id 14 has the runtime class of id 13 (registry.tsv:2)"),
+            ("a default runtime class written out for another id", REGISTRY + "14\tcommon 4998\t9\tVrBmA\n",
+             distinct, "registry.tsv:3: id 14 has the runtime class of id 12 (registry.tsv:1)"),
+            ("an empty table", "# id\tsource\ttype\trepresentation\n", wider,
+             "registry.tsv: ids 12 to 14 are not registered"),
+        ]
+        for what, registry, rules, message in cases:
+            with self.subTest(what):
+                r = run(registry=registry, rules=rules)
+                self.assertNotEqual(r.returncode, 0, f"{what}: accepted")
+                self.assertIn(message, without_folders(r.stderr))
+        # Runtime classes may repeat where the version allows it.
+        r = run(registry=REGISTRY + "14\tcommon 4998\t9\tVrBmX\n", rules=wider)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_a_description_no_row_reaches_is_checked_like_the_others(self):
+        unreached = "class\tC\tfalse\tVrBmDynamicObject\t\t\t\nprop\tm_c\t14\t0\t0\t9\t-\tNowhere\t-\n"
+        cycle = "class\tC\tfalse\tD\t\t\t\nclass\tD\tfalse\tC\t\t\t\n"
+        for what, extra, message in [
+            ("dangling reference", unreached, "data.tsv:12: C refers to 'Nowhere', which has no description"),
+            ("parent cycle", cycle, "data.tsv:12: the parents of C form a cycle"),
+        ]:
+            with self.subTest(what):
+                r = run(GOOD + extra)
+                self.assertNotEqual(r.returncode, 0, f"{what}: accepted")
+                self.assertIn(message, r.stderr)
+        # An unreached class that breaks nothing is no fault.
+        r = run(GOOD + "class\tC\tfalse\tB\t\t\t\nprop\tm_c\t14\t0\t0\t9\t-\tA\t-\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
 
     def test_a_new_description_of_a_storage_class_does_not_switch_it_silently(self):
         # The module's own layer gains a description of a storage class whose

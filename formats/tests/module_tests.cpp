@@ -179,13 +179,16 @@ struct ModuleCase {
     size_t storages;
 };
 
+const ModuleCase kModules[] = {
+    {"ZB_Vuduzu2024Ridarov.qmx", "version2024", 1 + 4492 + 4393, 1},
+    {"ZB_Format2018Classes.qmx", "version2018", 1 + 4024 + 3886, 93},
+    {"ZB_Format2016Classes.qmx", "version2016", 1 + 3792 + 3658, 144},
+};
+
 TEST(Module, EveryModuleLoadsBuildsCleansUpAndUnloadsInALoopLeavingNothingBehind)
 {
     const long containers = containersBesidesTheModule();
-    for (const ModuleCase& mc :
-         {ModuleCase{"ZB_Vuduzu2024Ridarov.qmx", "version2024", 1 + 4492 + 4393, 1},
-          ModuleCase{"ZB_Format2018Classes.qmx", "version2018", 1 + 4024 + 3886, 93},
-          ModuleCase{"ZB_Format2016Classes.qmx", "version2016", 1 + 3792 + 3658, 144}}) {
+    for (const ModuleCase& mc : kModules) {
         SCOPED_TRACE(mc.file);
         for (int round = 0; round < 2; ++round) {
             FormatModule m(besideMe(mc.file));
@@ -210,6 +213,33 @@ TEST(Module, EveryModuleLoadsBuildsCleansUpAndUnloadsInALoopLeavingNothingBehind
             EXPECT_EQ(VrHostTesting::liveObjects("VrTfClass"), 0);
             EXPECT_EQ(VrHostTesting::liveObjects("property"), 0);
         }
+    }
+}
+
+TEST(Module, AContainerThatCannotBeCreatedGivesAnEmptyPointerAndRegistersNothing)
+{
+    const long containers = containersBesidesTheModule();
+    for (const ModuleCase& mc : kModules) {
+        SCOPED_TRACE(mc.file);
+        FormatModule m(besideMe(mc.file));
+        VrRxModule* object = m.createModuleObject();
+        object->initApp();
+        m.unusedStorages();  // its descriptions are no part of the registry
+        VrHostTesting::failNextContainerCreate();
+        VrSmartPtr<VrBm::Format::ClassesContainer> failed;
+        const std::vector<std::string> calls = recordCalls([&] { failed = m.container(); });
+        EXPECT_TRUE(failed.isNull());
+        EXPECT_EQ(calls, std::vector<std::string>{});
+        EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), containers);
+        {
+            // Nothing was cached: the next call builds the whole registry.
+            auto c = m.container();
+            ASSERT_FALSE(c.isNull());
+            EXPECT_EQ(c->calls().size(), mc.containerCalls);
+        }
+        object->uninitApp();
+        object->destroyModule();
+        m.unload();
     }
 }
 

@@ -98,6 +98,21 @@ TEST(Array, AppendToASharedBufferCopiesItEvenWithRoom)
     EXPECT_EQ(a.at(2), ptr(99));
 }
 
+TEST(Array, IsSharedWhileAnotherArrayHoldsTheBuffer)
+{
+    Array a = withBuffer(8, 2, 8);
+    EXPECT_FALSE(a.isShared());
+    {
+        Array b = a;
+        EXPECT_TRUE(a.isShared());
+        EXPECT_TRUE(b.isShared());
+        b.append(ptr(3));  // b leaves for a buffer of its own
+        EXPECT_FALSE(a.isShared());
+        EXPECT_FALSE(b.isShared());
+    }
+    EXPECT_FALSE(a.isShared());
+}
+
 TEST(Array, AppendingAnElementOfTheSameArrayIsSafe)
 {
     Array a = withBuffer(0, 1, 1);

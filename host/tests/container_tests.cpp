@@ -46,6 +46,24 @@ TEST(SmartPtr, CopyAddsAReferenceAndCopyOfNullAddsNone)
     EXPECT_TRUE(copyOfEmpty.isNull());
 }
 
+TEST(SmartPtr, ReleaseAndRelease2DropTheHeldReferenceAndEmptyThePointer)
+{
+    using Ptr = VrSmartPtr<ClassesContainer>;
+    for (void (Ptr::*drop)() : {&Ptr::release, &Ptr::release_2}) {
+        const long before = VrHostTesting::liveObjects("ClassesContainer");
+        Ptr held = newContainer();
+        Ptr copy = held;
+        (copy.*drop)();
+        EXPECT_TRUE(copy.isNull());
+        EXPECT_EQ(vrrxNumRefs(held.get()), 1);
+        (held.*drop)();
+        EXPECT_TRUE(held.isNull());
+        EXPECT_EQ(VrHostTesting::liveObjects("ClassesContainer"), before);
+        (held.*drop)();  // an empty pointer stays empty
+        EXPECT_TRUE(held.isNull());
+    }
+}
+
 TEST(ClassesContainer, InitMakesTheCommonClassesFindable)
 {
     VrSmartPtr<ClassesContainer> c = newContainer();

@@ -246,7 +246,11 @@ void CVorlInstallerApp::RunWizard()
                     return (void)(SetupState.showInfoPage = 0);
                 break;
             case kProgress:
-                if (pages.Progress() != PROGRESS_FINISHED) return (void)(SetupState.showInfoPage = 0);
+                if (pages.Progress() != PROGRESS_FINISHED) {
+                    // The install failed and was rolled back: no success to report.
+                    m_nExitCode = EXIT_STEP_FAILED;
+                    return (void)(SetupState.showInfoPage = 0);
+                }
                 step = kFinish;
                 break;
             case kFinish:
@@ -288,6 +292,9 @@ void CVorlInstallerApp::RunMaintenance()
         }
         break;
     }
-    if (pages.Progress() != PROGRESS_FINISHED) return;
+    if (pages.Progress() != PROGRESS_FINISHED) {
+        m_nExitCode = EXIT_STEP_FAILED;
+        return;
+    }
     pages.Finish();
 }

@@ -17,8 +17,11 @@ constexpr int PROMPT_OK_ONLY = 2;
 
 // ---- prompts and the uninstall splash ----
 // The engine shows these windows but does not own them: the program installs
-// them at start-up (InstallSetupWindows() in ui/). A program without them,
-// like a silent run, answers every prompt unattended and shows no splash.
+// them at start-up (InstallSetupWindows() in ui/), on every road. A program
+// without them answers every prompt unattended and shows no splash. A silent
+// run has them too: its prompts are answered unattended all the same
+// (SetUnattended), and a silent uninstall shows the splash over its steps as
+// any uninstall does.
 struct EngineWindows {
     // Shows the prompt box and returns its DoModal result; `outcome` takes the
     // retry question's answer (see ShowRetryPrompt).
@@ -117,9 +120,10 @@ bool Install3DMouseConfig();
 // name the install composes below it (the 3D mouse settings file, 58
 // characters) must still fit a path of kPathChars.
 constexpr size_t kMaxTargetDirChars = 200;
-// A folder the user typed or passed: absolute, on a drive, no invalid
-// characters, short enough for the program's buffers. 0 when it is fine,
-// else the text id of the complaint (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
+// A folder the user typed or passed: absolute, on a drive or below a network
+// share (\\server\share\folder), no invalid characters, short enough for the
+// program's buffers. 0 when it is fine, else the text id of the complaint
+// (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
 // A path naming a file, or with a file on its way, is no folder (IDS_PATH_INPUT_ERROR).
 int CheckTargetPath(const std::wstring& path);
 

@@ -48,9 +48,18 @@ int CreateDirectoryTree(const std::wstring& path)
     std::wstring prefix;
     size_t limit =
         path.size() < static_cast<size_t>(kPathChars) ? path.size() : static_cast<size_t>(kPathChars);
+    // On a network folder (\\server\share\...) the server and the share are
+    // there or not; no folder can be made of them. Folders start below.
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    size_t firstMade = 0;
+    if (path.size() > 2 && separator(path[0]) && separator(path[1])) {
+        size_t server = path.find_first_of(L"\\/", 2);
+        size_t share = server == std::wstring::npos ? server : path.find_first_of(L"\\/", server + 1);
+        firstMade = share == std::wstring::npos ? path.size() : share + 1;
+    }
     for (size_t i = 0; i < limit; ++i) {
         wchar_t c = path[i];
-        if (c == L'\\' || c == L'/') {
+        if (separator(c) && i >= firstMade) {
             if (!FileExists(prefix)) {
                 if (prefix.empty() || !CreateDirectoryW(prefix.c_str(), nullptr)) return 0;
                 WriteInstallLog(L"CreateDirectory: \"" + prefix + L"\" (0)");
@@ -135,16 +144,30 @@ bool Install3DMouseConfig()
 
 int CheckTargetPath(const std::wstring& path)
 {
-    if (path.size() < 3 || path.size() > kMaxTargetDirChars) return IDS_PATH_INPUT_ERROR;
-    if (!IsCharAlphaW(path[0]) || path[1] != L':' || path[2] != L'\\') return IDS_PATH_INPUT_ERROR;
+    if (path.size() > kMaxTargetDirChars) return IDS_PATH_INPUT_ERROR;
+    // Where the folders of the path begin: after "C:\" on a drive, after
+    // "\\server\share\" on a network share, whose own two names cannot be made.
+    size_t folders = 0;
+    if (path.size() >= 3 && IsCharAlphaW(path[0]) && path[1] == L':' && path[2] == L'\\') {
+        folders = 3;
+    } else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
+        size_t server = path.find(L'\\', 2);
+        size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+        if (server == 2 || share == std::wstring::npos || share == server + 1 || share + 1 >= path.size())
+            return IDS_PATH_INPUT_ERROR;
+        folders = share + 1;
+    } else {
+        return IDS_PATH_INPUT_ERROR;
+    }
     for (size_t i = 0; i < path.size(); ++i) {
         wchar_t c = path[i];
-        if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && i != 1)) return IDS_PATH_INVALID_CHARS;
+        if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && !(folders == 3 && i == 1)))
+            return IDS_PATH_INVALID_CHARS;
     }
-    if (path.find(L"\\\\") != std::wstring::npos) return IDS_PATH_INPUT_ERROR;
+    if (path.find(L"\\\\", 1) != std::wstring::npos) return IDS_PATH_INPUT_ERROR;
     // A file where the folder or one of its parents has to be: every copy
     // into the folder would fail, and nothing could be installed there.
-    for (size_t end = 3; end <= path.size(); ++end) {
+    for (size_t end = folders; end <= path.size(); ++end) {
         if (end < path.size() && path[end] != L'\\') continue;
         DWORD attributes = GetFileAttributesW(path.substr(0, end).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -73,6 +73,12 @@ UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlan
 SETUP_KEY = "SOFTWARE\\Pellwick\\Vorlane\\Vorlane_Setup"
 NDP_KEY = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP"
 SETUP_LOG = "C:\\users\\root\\Temp\\VorlInstaller.log"
+# What the disk-space check says when it cannot read a drive's free space.
+DISK_SPACE_UNKNOWN = ("Get disk space failed.\\nYou do not have sufficient security privileges to install software "
+                      "on this computer.Please contact your system administrator or log off and log-in again as an "
+                      "administrator.")
+# A folder on the share that NetworkShare makes.
+NETWORK_TARGET = "\\\\vorlserver\\apps\\Vorlane 2025"
 
 PROGRAMS_IN_FILES = ["vorl_kernel.exe", "vorl_vorlfile.exe", "vorl_global.exe", "vorl_local.exe",
                      "vorl_resfile.exe", "vorl_vrpfw.exe", "vorl_help.exe", "vorl_encryption.exe",
@@ -519,6 +525,18 @@ class Silent(SetupTestCase):
         self.assertEqual(RIG.trace(), silent_trace(44))
         self.assertEqual(RIG.msi_states(RESTART_MSI)[RESTART_MSI], 5)
 
+    def test_silent_install_into_a_network_folder(self):
+        RIG.make_dist()
+        with NetworkShare() as share:
+            folder = q(NETWORK_TARGET + "\\")
+            code, prompts = RIG.drive(setup(f"TARGETDIR={folder}", "NUM=44"))
+            self.assertEqual((code, prompts), (EXIT_DONE, []), RIG.setup_log())
+            self.assertIn("silent install: done in " + NETWORK_TARGET, RIG.setup_log())
+            self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], NETWORK_TARGET)
+            for name in ("vorl.exe", "Setup.exe", "Setup.ini", "Tamberlin.dll", "VUninstall"):
+                self.assertTrue(share.host(NETWORK_TARGET + "\\" + name).is_file(), name)
+            self.assertIn(q(NETWORK_TARGET + "\\vorl.exe") + " -Regserver -nologo", RIG.trace())
+
     def test_bad_target_folders_are_refused_before_anything_runs(self):
         cases = [("C:\\bad|folder", "Invalid characters in path name. The following characters are not valid in "
                                     'path names: / : * ? " < > |'),
@@ -616,8 +634,9 @@ class BadInput(SetupTestCase):
                 else:
                     self.assertPrompts(prompts, [(f"{COMMON} Failed to install,Please reinstall!", "OK")])
                     self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", trace)
+                    self.assertEqual(code, EXIT_STEP_FAILED)
 
-    def test_setup_ini_without_a_setup_section_is_refused_like_a_missing_one(self):
+    def test_setup_ini_without_a_setup_section_is_refused_at_start_up_on_every_road(self):
         noise = random.Random(15).randbytes(4096)
         self.assertNotIn(b"[setup]", noise.lower())
         for name, content in (("random bytes", noise), ("other sections only", b"[RES]\r\nLANGUAGE=zh_CN\r\n")):
@@ -629,6 +648,15 @@ class BadInput(SetupTestCase):
                 self.assertEqual((code, prompts), (EXIT_REFUSED, []))
                 self.assertNothingChanged()
                 self.assertIn("start-up refused: Error:Setup.ini has no [SETUP] section", RIG.setup_log())
+        # The pages' road refuses it at start-up too, with the same reason.
+        with self.subTest("wizard road"):
+            RIG.reset()
+            RIG.make_dist()
+            RIG.wine.host(DIST + "\\Setup.ini").write_bytes(b"[RES]\r\nLANGUAGE=zh_CN\r\n")
+            code, prompts = RIG.drive(setup(), answers=["ok"])
+            self.assertPrompts(prompts, [("Error:Setup.ini has no [SETUP] section", "OK")])
+            self.assertEqual(code, EXIT_REFUSED)
+            self.assertNothingChanged()
 
     def test_no_prompt_waits_on_the_silent_roads(self):
         install = setup(f"TARGETDIR={q(TARGET)}", "NUM=44")
@@ -787,6 +815,7 @@ class Roads(SetupTestCase):
                                   env={"VORL_PAGES": INSTALL_ROAD})
         self.assertPrompts(prompts, [(f"File :'{DIST}\\files\\vorl_resfile.exe' does not exist!", "OK"),
                                      ("vorl_resfile.exe Failed to install,Please reinstall!", "OK")])
+        self.assertEqual(code, EXIT_STEP_FAILED)
         trace = RIG.trace()
         messages = traced_messages(trace)
         self.assertEqual(messages[-3:], [WM_PROMPT_OPENED, WM_PROMPT_CLOSED, WM_INSTALL_FAILED])
@@ -803,6 +832,7 @@ class Roads(SetupTestCase):
                                   env={"VORL_PAGES": INSTALL_ROAD})
         self.assertPrompts(prompts, [("The System Lost Files vorl_missing.dll ,The Software Cannot Start!",
                                       "OK|Cancel")])
+        self.assertEqual(code, EXIT_STEP_FAILED)
         trace = RIG.trace_with_uninstaller()
         self.assertIn("ROLLBACK 1", trace)
         uninstaller = trace.index(next(line for line in trace if "VUninstall.exe" in line))
@@ -819,6 +849,7 @@ class Roads(SetupTestCase):
         # The package path is shown in lower case, followed directly by the text.
         self.assertPrompts(prompts, [("c:\\dist\\msi\\msxml6_x64.msiMsi Install Failed!", "OK"),
                                      ("msxml6_x64.msi Failed to install,Please reinstall!", "OK")])
+        self.assertEqual(code, EXIT_STEP_FAILED)
         trace = RIG.trace()
         self.assertEqual([line for line in trace if line.startswith('"')],
                          [program("Msi", "vc_redist.x64.exe", " -q -norestart"),
@@ -860,6 +891,8 @@ class Roads(SetupTestCase):
         self.assertEqual(messages[-5:], [WM_PROMPT_OPENED, WM_PROMPT_CLOSED, WM_PROMPT_OPENED, WM_PROMPT_CLOSED,
                                          WM_INSTALL_FAILED])
         self.assertIn(f"PAGE progress -> {PROGRESS_FAILED}", RIG.trace())
+        # A failed repair is no success for whoever started the program.
+        self.assertEqual(code, EXIT_STEP_FAILED)
 
     def test_maintenance_modify_removes_the_deselected_package_files(self):
         self.install_through_the_wizard()
@@ -1351,6 +1384,28 @@ class SmallDrive:
         self.folder.rmdir()
 
 
+class NetworkShare:
+    """The share \\\\vorlserver\\apps: Wine serves a network path from the
+    folder dosdevices/unc/SERVER/SHARE of its prefix. What lands on the
+    share is in the folder the context gives."""
+
+    def __enter__(self):
+        self.servers = RIG.wine.prefix / "dosdevices" / "unc"
+        self.folder = self.servers / "vorlserver" / "apps"
+        shutil.rmtree(self.servers, ignore_errors=True)
+        self.folder.mkdir(parents=True)
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.servers, ignore_errors=True)
+
+    def host(self, path):
+        """Where a path below \\\\vorlserver\\apps lies on this machine."""
+        prefix = "\\\\vorlserver\\apps\\"
+        assert path.startswith(prefix), path
+        return self.folder.joinpath(*path[len(prefix):].split("\\"))
+
+
 class Wizard(PageTestCase):
 
     def test_install_road_through_every_page(self):
@@ -1562,6 +1617,25 @@ class Wizard(PageTestCase):
         # tests), and the browser opens again where the last choice was made.
         self.assertEqual(paths, ["C:\\apps 2025", "C:\\apps 2025"])
         self.keep_shots("browse")
+
+    def test_network_folder_passes_the_pages_and_takes_the_install(self):
+        # The pages keep the pair of backslashes that names the share, and a
+        # network folder skips the disk-space check: no prompt on the way.
+        RIG.make_dist()
+        with NetworkShare() as share:
+            code, prompts = self.walk([
+                "wait IDC_INSTALL", "click IDC_AGREE", "text IDC_PATH " + NETWORK_TARGET,
+                "click IDC_OPTIONS", "wait IDC_PACKAGE_CHECK", "read IDC_PATH",
+                "click IDC_INSTALL",
+                "wait IDC_WORKSPACE_2D", "click IDC_NEXT", "wait IDC_EMAIL", "click IDOK",
+                "wait IDC_FINISH_TITLE", "click IDC_NEXT"])
+            self.assertEqual((code, prompts), (EXIT_DONE, []))
+            self.assertEqual(self.values("READ"), [NETWORK_TARGET])
+            self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], NETWORK_TARGET)
+            self.assertEqual(RIG.registry("HKLM", UNINSTALL_KEY)["InstallLocation"], NETWORK_TARGET)
+            for name in ("vorl.exe", "Setup.exe", "Setup.ini", "Tamberlin.dll", "VUninstall", "install.log"):
+                self.assertTrue(share.host(NETWORK_TARGET + "\\" + name).is_file(), name)
+            self.assertIn(q(NETWORK_TARGET + "\\vorl.exe") + " -Regserver -nologo", RIG.trace())
 
     def test_too_little_space_keeps_the_page_open(self):
         RIG.make_dist()
@@ -1802,6 +1876,21 @@ class SparePages(PageTestCase):
         self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], "C:\\")
         self.keep_shots("spare-path")
 
+    def test_destination_path_is_locked_under_its_disk_space_prompt(self):
+        # The space check's box stands over the page and hides all of it: a
+        # click lands on the box's background, and the keys a user presses on
+        # the page (Escape would end it) do nothing until the box goes. Then
+        # the page takes a click at once.
+        RIG.make_dist()
+        code, prompts = self.open_page(IDD_DEST_PATH, [
+            "wait IDC_DEST_PATH", "text IDC_DEST_PATH Q:\\Vorlane 2025", "click IDC_NEXT", "prompts 1",
+            "mouse IDC_BACK", "key IDC_DEST_PATH escape", "shot destination-under-prompt", "answer ok",
+            "text IDC_DEST_PATH C:\\Vorlane 2025", "mouse IDC_NEXT"], answers=["hold"])
+        self.assertEqual(prompts, [(DISK_SPACE_UNKNOWN, "OK", "hold")])
+        self.assertEqual(code, IDC_NEXT)
+        self.assertIn("after target=C:\\Vorlane 2025", RIG.trace())
+        self.keep_shots("spare-path-locked")
+
     def test_register_user_shows_the_registered_owner_and_organisation(self):
         RIG.make_dist()
         def owner(name, organisation):
@@ -1933,25 +2022,36 @@ class Browser(PageTestCase):
         self.assertEqual(frame, (0, 0, page[2] - page[0], page[3] - page[1]))
         self.assertCountEqual(self.keep_shots("browser"), ["licence", "requirements"])
 
-    def test_licence_page_is_locked_under_its_prompt(self):
-        # Next on a folder that holds files asks first; while it asks, a
-        # click on Back does nothing, and the page is still there after it.
-        RIG.make_dist()
-        RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
-        RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
-        code, prompts = RIG.drive(roadtest(), answers=["hold"],
-                                  env={"VORL_PAGES": f"welcome={IDC_LICENSE_LINK};license=real"},
-                                  steps=["wait IDC_SYSTEM_REQUIRE", "click IDC_LICENSE_AGREE", "click IDC_NEXT",
-                                         "prompts 1",
-                                         "mouse IDC_BACK", "shot licence-under-prompt", "answer cancel",
-                                         "wait IDC_SYSTEM_REQUIRE", "click IDCANCEL", "gone IDC_SYSTEM_REQUIRE"])
-        self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
-        self.assertEqual(code, EXIT_DONE)
-        self.assertEqual([(p.text, p.answer) for p in prompts], [
-            (TARGET + " is not empty. Are you sure you want to install to this position?", "hold")])
-        self.assertEqual(RIG.trace(), [f"PAGE welcome {IDC_LICENSE_LINK}", "PAGE license real"])
-        self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
-        self.keep_shots("licence-locked")
+    def test_licence_page_is_locked_under_its_prompts(self):
+        # Next asks first on a folder that holds files (a box over the page);
+        # on a drive whose free space cannot be read, the space check tells
+        # so the engine's way (the page hears of the box by message). While
+        # either asks, a click on Back does nothing, and the page is still
+        # there after it.
+        cases = [("licence-under-prompt", TARGET,
+                  TARGET + " is not empty. Are you sure you want to install to this position?", "cancel"),
+                 ("licence-under-disk-space-prompt", "Q:\\Vorlane 2025", DISK_SPACE_UNKNOWN, "ok")]
+        for shot, target, text, answer in cases:
+            with self.subTest(shot):
+                RIG.reset()
+                RIG.make_dist(ini=SETUP_INI.format(target=target, count=3, server="",
+                                                   depends="kernel32.dll;user32.dll"))
+                if target == TARGET:
+                    RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
+                    RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
+                code, prompts = RIG.drive(roadtest(), answers=["hold"],
+                                          env={"VORL_PAGES": f"welcome={IDC_LICENSE_LINK};license=real"},
+                                          steps=["wait IDC_SYSTEM_REQUIRE", "click IDC_LICENSE_AGREE",
+                                                 "click IDC_NEXT", "prompts 1",
+                                                 "mouse IDC_BACK", f"shot {shot}", f"answer {answer}",
+                                                 "wait IDC_SYSTEM_REQUIRE", "click IDCANCEL",
+                                                 "gone IDC_SYSTEM_REQUIRE"])
+                self.assertNotIn("STEPS-LEFT", "\n".join(RIG.steps_log))
+                self.assertEqual(code, EXIT_DONE)
+                self.assertEqual([(p.text, p.answer) for p in prompts], [(text, "hold")])
+                self.assertEqual(RIG.trace(), [f"PAGE welcome {IDC_LICENSE_LINK}", "PAGE license real"])
+                self.assertEqual(RIG.registry("HKLM", SETUP_KEY), {})
+                self.keep_shots("licence-locked")
 
 
 GROUPS = {"browser": Browser, "maintenance": Maintenance, "silent": Silent, "roads": Roads, "startup": Startup, "advertising": Advertising, "wizard": Wizard}

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -537,8 +538,15 @@ TEST(Processes, CompanionIsAskedToQuitAndEndedWhenItDoesNot)
         DeleteFileW(trace.c_str());
         PROCESS_INFORMATION process = Start(L"\"" + companion + L"\"" + c.arguments);
         PROCESS_INFORMATION helper = Start(L"\"" + other + L"\" -stay");
-        for (int i = 0; i < 3000 && !FindTopWindowOfProcess(process.dwProcessId); ++i) Sleep(10);
-        ASSERT_NE(FindTopWindowOfProcess(process.dwProcessId), nullptr);
+        // The companion makes its window before it traces it: ended at once
+        // in between, it would leave no line. Wait for both.
+        auto ready = [&] {
+            std::vector<std::wstring> lines = TraceLines(trace);
+            return FindTopWindowOfProcess(process.dwProcessId) &&
+                   std::find(lines.begin(), lines.end(), L"  window") != lines.end();
+        };
+        for (int i = 0; i < 3000 && !ready(); ++i) Sleep(10);
+        ASSERT_TRUE(ready());
         CloseHelperProcesses(c.graceful);
         EXPECT_EQ(ExitCodeAfterEnd(process.hProcess), c.exitCode);
         EXPECT_EQ(ExitCodeAfterEnd(helper.hProcess), 0u);
@@ -928,6 +936,43 @@ TEST(Folders, DeleteDirectoryTreeRemovesEmptyFoldersAndNeverAFile)
     EXPECT_EQ(ReadBytes(file), "data");
     DeleteDirectoryTree(root + L"\\missing");
     EXPECT_TRUE(IsDirectory(root + L"\\kept\\data"));
+}
+
+// Wine serves \\SERVER\SHARE from the folder dosdevices\unc\SERVER\SHARE of its
+// prefix: a share of the test's own, reached through the drive that shows the
+// whole Unix file system. Empty when there is no prefix to put it in.
+std::wstring MakeShareOfThePrefix(const std::wstring& server, const std::wstring& share)
+{
+    wchar_t prefix[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH) || prefix[0] != L'/') return {};
+    std::wstring folder =
+        L"Z:" + ReplaceAll(prefix, L"/", L"\\") + L"\\dosdevices\\unc\\" + server + L"\\" + share;
+    DeleteFileW((folder + L"\\install.log").c_str());
+    DeleteDirectoryTree(folder);
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return IsDirectory(folder) ? folder : std::wstring();
+}
+
+TEST(Folders, FolderTreeOnANetworkShareIsMadeBelowTheShare)
+{
+    std::wstring local = MakeShareOfThePrefix(L"vorlserver", L"apps");
+    if (local.empty()) GTEST_SKIP() << "no Wine prefix to serve a share from";
+    ASSERT_TRUE(IsDirectory(L"\\\\vorlserver\\apps"));
+    // The records go to install.log at the share's top, the one folder there.
+    SetupState.targetDir = L"\\\\vorlserver\\apps";
+    ASSERT_EQ(CreateDirectoryTree(L"\\\\vorlserver\\apps\\Pellwick\\Vorlane 2025\\"), 1);
+    EXPECT_TRUE(IsDirectory(local + L"\\Pellwick\\Vorlane 2025"));
+    std::string expected;
+    for (const char* folder : {"Pellwick", "Pellwick\\Vorlane 2025"})
+        for (const char* state : {" (0)", " created"})
+            expected +=
+                std::string("\r\r\nCreateDirectory: \"\\\\vorlserver\\apps\\") + folder + "\"" + state;
+    EXPECT_EQ(ReadBytes(local + L"\\install.log"), expected);
+    // A share that is not there cannot take a folder.
+    EXPECT_EQ(CreateDirectoryTree(L"\\\\vorlserver\\missing\\Vorlane\\"), 0);
+    SetupState.targetDir.clear();
+    DeleteFileW((local + L"\\install.log").c_str());
+    DeleteDirectoryTree(local);
 }
 
 // ---- runners ----

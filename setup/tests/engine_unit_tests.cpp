@@ -60,13 +60,31 @@ TEST(CommandLine, TargetFolderLosesQuotesThenTrailingBackslashes)
 
 TEST(TargetPath, OnlyAbsoluteFoldersWithValidCharactersThatFitTheBuffers)
 {
-    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\Vorlane 2025)"), 0);
-    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a|b)"), IDS_PATH_INVALID_CHARS);
-    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a<b)"), IDS_PATH_INVALID_CHARS);
-    EXPECT_EQ(CheckTargetPath(LR"(C:\Apps\a:b)"), IDS_PATH_INVALID_CHARS);
-    EXPECT_EQ(CheckTargetPath(LR"(Apps\relative)"), IDS_PATH_INPUT_ERROR);
-    EXPECT_EQ(CheckTargetPath(LR"(\\server\share)"), IDS_PATH_INPUT_ERROR);
+    const struct {
+        const wchar_t* path;
+        int complaint;
+    } cases[] = {
+        {LR"(C:\Apps\Vorlane 2025)", 0},
+        {LR"(C:\Apps\a|b)", IDS_PATH_INVALID_CHARS},
+        {LR"(C:\Apps\a<b)", IDS_PATH_INVALID_CHARS},
+        {LR"(C:\Apps\a:b)", IDS_PATH_INVALID_CHARS},
+        {LR"(C:\Apps\\b)", IDS_PATH_INPUT_ERROR},
+        {LR"(Apps\relative)", IDS_PATH_INPUT_ERROR},
+        {LR"(\Apps)", IDS_PATH_INPUT_ERROR},
+        // A folder below a network share; the share itself is no install folder.
+        {LR"(\\server\share\Vorlane 2025)", 0},
+        {LR"(\\server\share\Apps\Vorlane 2025)", 0},
+        {LR"(\\server\share)", IDS_PATH_INPUT_ERROR},
+        {LR"(\\server)", IDS_PATH_INPUT_ERROR},
+        {LR"(\\\share\Apps)", IDS_PATH_INPUT_ERROR},
+        {LR"(\\server\\Apps)", IDS_PATH_INPUT_ERROR},
+        {LR"(\\server\share\a\\b)", IDS_PATH_INPUT_ERROR},
+        {LR"(\\server\share\a:b)", IDS_PATH_INVALID_CHARS},
+        {LR"(\\?\C:\Apps)", IDS_PATH_INVALID_CHARS},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckTargetPath(c.path), c.complaint) << ToUtf8(c.path);
     EXPECT_EQ(CheckTargetPath(L"C:\\" + std::wstring(300, L'a')), IDS_PATH_INPUT_ERROR);
+    EXPECT_EQ(CheckTargetPath(L"\\\\server\\share\\" + std::wstring(200, L'a')), IDS_PATH_INPUT_ERROR);
 }
 
 // ---- digest and signature ----
@@ -497,7 +515,11 @@ TEST(WizardFolder, TypedFoldersAreTidiedOrRefusedWithTheirText)
         {L"C:\\Vorlane \\2025", 0, L"C:\\Vorlane"},
         {L"C:\\Vorlane\\ 2025", 0, L"C:\\Vorlane"},
         {L"C:\\Vorlane\\\\", 0, L"C:\\Vorlane\\"},
-        {L"\\\\server\\share\\Vorlane", 0, L"\\server\\share\\Vorlane"},
+        // A network folder keeps the leading pair that names it.
+        {L"\\\\server\\share\\Vorlane", 0, L"\\\\server\\share\\Vorlane"},
+        {L"\\\\\\server\\\\share\\Vorlane\\\\", 0, L"\\\\server\\share\\Vorlane\\"},
+        {L"\\\\server\\share", IDS_PATH_IS_DRIVE_ROOT, nullptr},
+        {L"\\\\server\\share\\a*b", IDS_PATH_INVALID_CHARS, nullptr},
         {L"Vorlane", IDS_PATH_INPUT_ERROR, nullptr},
         {L"", IDS_PATH_INPUT_ERROR, nullptr},
         {L"C:\\", IDS_PATH_IS_DRIVE_ROOT, nullptr},

@@ -1,6 +1,7 @@
 #include "ui/dialog_bases.h"
 
 #include "classlib/gdi.h"
+#include "engine/setup_state.h"
 #include "ui/skin.h"
 
 #include <cwchar>
@@ -163,6 +164,16 @@ bool CBitmapDialog::RealizeBitmapPalette(bool background)
     return false;
 }
 
+BOOL CBitmapDialog::PreTranslateMessage(MSG* msg)
+{
+    bool input = (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) ||
+                 (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) ||
+                 (msg->message >= WM_NCMOUSEMOVE && msg->message <= WM_NCMBUTTONDBLCLK);
+    if (input && m_hWnd && !IsWindowEnabled(m_hWnd) && (msg->hwnd == m_hWnd || IsChild(m_hWnd, msg->hwnd)))
+        return TRUE;
+    return CDialog::PreTranslateMessage(msg);
+}
+
 INT_PTR CBitmapDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     if (IsCtlColor(msg)) {
@@ -192,6 +203,23 @@ INT_PTR CBitmapDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
             }
             return 0;
         }
+        case WM_PROMPT_OPENED:
+            handled = true;
+            if (!m_bDisabledForPrompt && IsWindowEnabled(m_hWnd)) {
+                EnableWindow(m_hWnd, FALSE);
+                m_bDisabledForPrompt = true;
+            }
+            return Answer(m_hWnd, 0);
+        case WM_PROMPT_CLOSED:
+            handled = true;
+            if (m_bDisabledForPrompt) {
+                m_bDisabledForPrompt = false;
+                EnableWindow(m_hWnd, TRUE);
+                // The box is gone and its activation went elsewhere; the page
+                // takes it back unless another box has opened meanwhile.
+                if (SetupState.openPromptCount == 0 && IsWindowVisible(m_hWnd)) SetActiveWindow(m_hWnd);
+            }
+            return Answer(m_hWnd, 0);
         default:
             return 0;
     }
@@ -304,6 +332,12 @@ INT_PTR CArcBitmapDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
                 return Answer(m_hWnd, 0);
             }
             return 0;
+        case WM_PROMPT_OPENED:
+        case WM_PROMPT_CLOSED:
+            // This kind has its covered state instead of being disabled.
+            handled = true;
+            m_bPromptOpen = msg == WM_PROMPT_OPENED;
+            return Answer(m_hWnd, 0);
         default:
             return CBitmapDialog::OnMessage(msg, wParam, lParam, handled);
     }

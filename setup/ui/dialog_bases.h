@@ -23,6 +23,9 @@ public:
     // not load.
     BOOL SetBitmap(UINT id, int drawMode);
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // A disabled page takes no keys and no clicks, also those that a modal
+    // loop above it offers it first.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     CDIBitmap m_bitmap;
     int m_nDrawMode = BITMAP_TILE;
@@ -30,6 +33,9 @@ public:
     int m_nBitmapId = 0;
 
 protected:
+    // A page of this plain kind has no covered state: a prompt the engine
+    // opens over it (WM_PROMPT_OPENED) disables it until WM_PROMPT_CLOSED.
+    bool m_bDisabledForPrompt = false;
     // The brush for a WM_CTLCOLOR* message, nullptr for the default
     // colouring. The default gives the control object its reflected
     // notification first, so a control's own colours still apply.

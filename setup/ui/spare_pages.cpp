@@ -300,8 +300,9 @@ void CVorlDestPathDlg::Next()
                                                                   : Text(texts::kPathInputError));
         return;
     }
+    // Its prompt is a box over this page, which stays locked until it goes.
     if (!PathIsNetworkPathW(m_strPath.c_str()) &&
-        CheckDiskSpace(m_strPath.substr(0, m_strPath.find(L'\\')), nullptr) != 1)
+        CheckDiskSpace(m_strPath.substr(0, m_strPath.find(L'\\')), m_hWnd) != 1)
         return;
     EndDialog(IDC_NEXT);
     WriteSetupRegistry();

@@ -1,5 +1,6 @@
 #include "bim/classes_container.h"
 
+#include <atomic>
 #include <string>
 
 #include "bim/runtime_classes.h"
@@ -8,8 +9,11 @@
 namespace VrBm::Format {
 
 namespace {
+std::atomic<bool> g_failNextCreate{false};
+
 VrRxObject* newContainer()
 {
+    if (g_failNextCreate.exchange(false)) return nullptr;
     return new ClassesContainer();
 }
 std::string nameOf(const VrRxClass* cls)
@@ -99,3 +103,8 @@ VrSmartPtr<ClassesContainer> HostAppServices::container()
 
 }  // namespace versionCommon::Internals
 }  // namespace VrBm::Format
+
+void VrHostTesting::failNextContainerCreate()
+{
+    VrBm::Format::g_failNextCreate = true;
+}

@@ -40,7 +40,8 @@ std::wstring NotEmptyText()
 int ValidateFolder(std::wstring& folder)
 {
     size_t p;
-    while ((p = folder.find(L"\\\\")) != std::wstring::npos) folder.erase(p, 1);
+    // The leading pair names a network folder (\\server\share\...): it stays.
+    while ((p = folder.find(L"\\\\", 1)) != std::wstring::npos) folder.erase(p, 1);
     while ((p = folder.find(L"\\ ")) != std::wstring::npos) folder.erase(p);
     while ((p = folder.find(L" \\")) != std::wstring::npos) folder.erase(p);
     if (!folder.empty() && folder.back() == L'\\') folder = TrimRight(folder, L"\\") + L"\\";

@@ -58,3 +58,9 @@ public:
 }  // namespace versionCommon::Internals
 
 }  // namespace VrBm::Format
+
+namespace VrHostTesting {
+// The next ClassesContainer::desc()->create() gives null, as a host that
+// cannot make a container would; the calls after it create again.
+VRBIM_API void failNextContainerCreate();
+}  // namespace VrHostTesting

@@ -60,14 +60,16 @@ public:
     const T& at(uint32_t i) const { return m_pData[i]; }
     const T* asArrayPtr() const { return m_pData; }
     const VrArrayBuffer* bufferHeader() const { return buffer(); }
+    // Another array holds the same buffer, so it must not be written in place.
+    bool isShared() const { return buffer()->m_nRefCount.load() > 1; }
 
     VrArrayEx& append(const T& value)
     {
         VrArrayBuffer* b = buffer();
         const uint32_t len = b->m_nLength;
-        const int32_t refs = b->m_nRefCount.load();
+        const bool shared = isShared();
         const T copy = value;  // read before growth: value may live in this array
-        if (refs > 1 || len == b->m_nAllocated) growBuffer(len + 1);
+        if (shared || len == b->m_nAllocated) growBuffer(len + 1);
         m_pData[len] = copy;
         buffer()->m_nLength = len + 1;
         return *this;

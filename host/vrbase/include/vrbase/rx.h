@@ -159,4 +159,6 @@ public:
             vrrxRelease(p);
         }
     }
+    // The host's second name for release; modules call either.
+    void release_2() { release(); }
 };
