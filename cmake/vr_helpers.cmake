@@ -61,3 +61,15 @@ function(vr_add_win32_program target)
   endif()
   vr_win32_unicode(${target})
 endfunction()
+
+# A Windows file users receive, made as a release is made: its debug
+# information moves to FILE.debug beside it, which the file names in a debug
+# link for a debugger to find, and the file keeps neither debug sections nor
+# symbols. The test programs keep theirs.
+function(vr_ship_without_debug_info target)
+  set(file $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${file}.debug ${file}
+    VERBATIM)
+endfunction()
