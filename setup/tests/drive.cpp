@@ -120,9 +120,41 @@ bool Visible(HWND dialog, int id)
     return control && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE);
 }
 
+BOOL CALLBACK FindUnpainted(HWND hwnd, LPARAM param)
+{
+    if (IsWindowVisible(hwnd) && GetUpdateRect(hwnd, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(param) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindUnpaintedWindow(HWND hwnd, LPARAM param)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != g_childPid || !IsWindowVisible(hwnd)) return TRUE;
+    FindUnpainted(hwnd, param);
+    if (!*reinterpret_cast<bool*>(param)) EnumChildWindows(hwnd, &FindUnpainted, param);
+    return *reinterpret_cast<bool*>(param) ? FALSE : TRUE;
+}
+
+// A shot shows what the program has painted: it waits (a few seconds at
+// most) until no window of the program has a part still to paint.
+void WaitForPaint()
+{
+    for (int round = 0; round < 60; ++round) {
+        bool pending = false;
+        EnumWindows(&FindUnpaintedWindow, reinterpret_cast<LPARAM>(&pending));
+        if (!pending) return;
+        Sleep(50);
+    }
+}
+
 void SaveScreen(const std::wstring& name)
 {
     if (g_shots.empty()) return;
+    WaitForPaint();
     int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     classlib::CScreenDC screen;
     classlib::CMemoryDC memory(screen);
