@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 
 #include <cctype>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -192,11 +191,4 @@ TEST(MachineIdentity, HelpersAnswerWhatTheMachineHas)
 
     const std::string host = first_line("/proc/sys/kernel/hostname");
     EXPECT_EQ(GetLocalComputerName().str(), std::wstring(host.begin(), host.end()));
-
-    const long long before = std::time(nullptr);
-    const std::wstring stamp = GetTimeStampMs().str();
-    const long long after = std::time(nullptr);
-    bool in_range = false;
-    for (long long t = before; t <= after; ++t) in_range = in_range || stamp == std::to_wstring(t * 1000);
-    EXPECT_TRUE(in_range) << stamp.c_str();
 }

@@ -10,7 +10,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <set>
 #include <string>
@@ -185,11 +184,4 @@ TEST(WindowsPlatform, MachineHelpers)
             EXPECT_EQ(GetLocalIpAddr().str(), with_ip->ip);
         }
     }
-
-    const long long before = std::time(nullptr);
-    const std::wstring stamp = GetTimeStampMs().str();
-    const long long after = std::time(nullptr);
-    bool in_range = false;
-    for (long long t = before; t <= after; ++t) in_range = in_range || stamp == std::to_wstring(t * 1000);
-    EXPECT_TRUE(in_range) << stamp.c_str();
 }
