@@ -89,19 +89,19 @@ HBRUSH CBitmapDialog::DefaultCtlColor(UINT msg, HDC dc, HWND control)
     return nullptr;
 }
 
-namespace {
-bool IsTrackbar(HWND control)
+bool CBitmapDialog::ShowsBitmapBehind(UINT msg, HWND control) const
 {
+    if (!m_bitmap.HasPixels()) return false;
+    if (msg == WM_CTLCOLORBTN) return true;
+    if (msg != WM_CTLCOLORSTATIC) return false;
     wchar_t name[256] = {};
     GetClassNameW(control, name, 255);
-    return _wcsicmp(name, L"msctls_trackbar32") == 0;
+    return _wcsicmp(name, L"msctls_trackbar32") != 0;
 }
-}  // namespace
 
 HBRUSH CBitmapDialog::OnCtlColor(UINT msg, HDC dc, HWND control)
 {
-    if (m_bitmap.HasPixels() &&
-        (msg == WM_CTLCOLORBTN || (msg == WM_CTLCOLORSTATIC && !IsTrackbar(control)))) {
+    if (ShowsBitmapBehind(msg, control)) {
         SetBkMode(dc, TRANSPARENT);
         return m_brush;
     }
@@ -353,8 +353,7 @@ BOOL CXResizingDialog::OnInitDialog()
 
 HBRUSH CXResizingDialog::OnCtlColor(UINT msg, HDC dc, HWND control)
 {
-    if (m_bitmap.HasPixels() && (msg == WM_CTLCOLORBTN || (msg == WM_CTLCOLORSTATIC && !IsTrackbar(control))))
-        return CBitmapDialog::OnCtlColor(msg, dc, control);
+    if (ShowsBitmapBehind(msg, control)) return CBitmapDialog::OnCtlColor(msg, dc, control);
     return CArcBitmapDialog::OnCtlColor(msg, dc, control);
 }
 

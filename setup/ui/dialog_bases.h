@@ -41,6 +41,9 @@ protected:
     // notification first, so a control's own colours still apply.
     virtual HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control);
     HBRUSH DefaultCtlColor(UINT msg, HDC dc, HWND control);
+    // With a bitmap, buttons and statics other than trackbars are drawn
+    // transparent over it.
+    bool ShowsBitmapBehind(UINT msg, HWND control) const;
     // FALSE: the default erasing was wanted.
     BOOL OnEraseBkgnd(HDC dc);
     void DefaultErase(HDC dc);
