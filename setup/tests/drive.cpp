@@ -21,7 +21,7 @@
 // program (prompt boxes aside):
 //   wait ID | gone ID | shown ID | click ID | mouse ID [X DY] | drag ID X DY DX DDY | text ID VALUE
 //   | type ID VALUE | key ID enter|escape | read ID | shot NAME | look ID X DY | place ID | corner ID N
-//   | style ID | edge ID X Y | sysclose ID | answer ok|cancel|force
+//   | style ID | edge ID X Y | sysclose ID | front ID | answer ok|cancel|force
 // "click" posts BM_CLICK (button-down and -up to a label) to the control;
 // "mouse" puts the cursor on the control's middle (or X pixels from its left
 // edge and DY from its middle height) and clicks through the mouse input
@@ -42,6 +42,9 @@
 // hidden control of a visible page too), and the parent's window rectangle
 // on the screen. "style" records the colour key and layered flags of the
 // window that holds the control, and whether it stays on top.
+// "front" brings the window that holds the control to the foreground, as a
+// click on its taskbar button does, and records whether the held prompt box
+// and its background are still above that window.
 // "corner" records how many colours the screen shows in the N x N square
 // four pixels inside the bottom-right corner of the client area of the
 // window that holds the control: one where the page shows its plain
@@ -349,6 +352,14 @@ void PressKey(HWND control, WORD key)
     Sleep(700);  // time for what the key does
 }
 
+// Whether the window lies above the other one in the desktop's order.
+bool IsAbove(HWND window, HWND other)
+{
+    for (HWND w = GetWindow(other, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == window) return true;
+    return false;
+}
+
 // Carries out the next step when its control is there; true when it was done.
 bool RunStep()
 {
@@ -444,6 +455,14 @@ bool RunStep()
             COLORREF c = GetPixel(classlib::CScreenDC(), page.left + at[0], page.top + at[1]);
             Log(L"LOOK\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(GetRValue(c)) + L"," +
                 std::to_wstring(GetGValue(c)) + L"," + std::to_wstring(GetBValue(c)));
+        } else if (step.verb == L"front") {
+            if (!g_held) return false;
+            HWND page = GetAncestor(control, GA_ROOT);
+            SetForegroundWindow(page);
+            Sleep(700);
+            HWND background = GetWindow(g_held, GW_OWNER);
+            bool above = IsAbove(g_held, page) && (!background || IsAbove(background, page));
+            Log(L"FRONT\t" + std::to_wstring(step.id) + L"\t" + (above ? L"1" : L"0"));
         } else if (step.verb == L"sysclose") {
             // What the taskbar's Close does to the window behind the page.
             PostMessageW(GetWindow(GetAncestor(control, GA_ROOT), GW_OWNER), WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -282,7 +282,7 @@ class Rig:
         result = self.wine.run(*args, env=dict({"VORL_TRACE": TRACE}, **(env or {})), timeout=timeout + 60)
         lines = prompts.read_text(encoding="utf-8").splitlines() if prompts.exists() else []
         self.steps_log = [line for line in lines
-                          if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE", "SHOWN"))]
+                          if line.startswith(("STEP", "READ", "LOOK", "PLACE", "CORNER", "STYLE", "SHOWN", "FRONT"))]
         self.spawned = {line.split("\t")[1]: line.split("\t")[2] for line in lines if line.startswith("SPAWNED")}
         return result.returncode, [Prompt(line) for line in lines if line.startswith("PROMPT")]
 
@@ -1884,9 +1884,14 @@ class SparePages(PageTestCase):
         RIG.make_dist()
         code, prompts = self.open_page(IDD_DEST_PATH, [
             "wait IDC_DEST_PATH", "text IDC_DEST_PATH Q:\\Vorlane 2025", "click IDC_NEXT", "prompts 1",
-            "mouse IDC_BACK", "key IDC_DEST_PATH escape", "shot destination-under-prompt", "answer ok",
-            "text IDC_DEST_PATH C:\\Vorlane 2025", "mouse IDC_NEXT"], answers=["hold"])
+            "mouse IDC_BACK", "shot destination-under-prompt", "front IDC_DEST_PATH", "key IDC_DEST_PATH escape",
+            "answer ok", "text IDC_DEST_PATH C:\\Vorlane 2025", "mouse IDC_NEXT"], answers=["hold"])
         self.assertEqual(prompts, [(DISK_SPACE_UNKNOWN, "OK", "hold")])
+        # Brought forward, the page stays under its box in the desktop's
+        # order of windows. (The shot comes before: on this X server without
+        # a window manager, Wine puts whatever window takes the keyboard
+        # above all others on the screen, whatever that order says.)
+        self.assertEqual(self.logged("FRONT")[resource_ids.IDC_DEST_PATH], ["1"])
         self.assertEqual(code, IDC_NEXT)
         self.assertIn("after target=C:\\Vorlane 2025", RIG.trace())
         self.keep_shots("spare-path-locked")

@@ -200,11 +200,17 @@ namespace {
 // functions come here once the program installed the box.
 int RunPromptBox(int kind, const std::wstring& text, HWND page, bool retry, int* outcome)
 {
+    // A box that stands for a page is owned by the page (its background, and
+    // the box through the background): a page brought forward keeps the box
+    // in front of it, as it does for a box it opens itself.
+    classlib::CWnd owner;
+    if (page) owner.m_hWnd = GetAncestor(page, GA_ROOT);
     CVrPngTipBKDlg background(nullptr);
     CArcTipDialog box(&background);
     box.SetMessage(kind, text);
     box.SetRetryMode(retry);
-    if (background.Create(IDD_PROMPT_BACKGROUND, nullptr)) ShowWindow(background.m_hWnd, SW_SHOW);
+    if (background.Create(IDD_PROMPT_BACKGROUND, owner.m_hWnd ? &owner : nullptr))
+        ShowWindow(background.m_hWnd, SW_SHOW);
     box.AttachToBackground(&background);
     background.SetImageAndSize(box.m_nImageId, 490, 280);
     if (page) box.m_hOwnerPage = page;
