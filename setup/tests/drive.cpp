@@ -42,9 +42,9 @@
 // hidden control of a visible page too), and the parent's window rectangle
 // on the screen. "style" records the colour key and layered flags of the
 // window that holds the control, and whether it stays on top.
-// "front" brings the window that holds the control to the foreground, as a
-// click on its taskbar button does, and records whether the held prompt box
-// and its background are still above that window.
+// "front" makes the window that holds the control the foreground window and
+// records whether the held prompt box and its background are still above it
+// in the desktop's order of windows.
 // "corner" records how many colours the screen shows in the N x N square
 // four pixels inside the bottom-right corner of the client area of the
 // window that holds the control: one where the page shows its plain
