@@ -8,6 +8,18 @@
 #include "msgcenter_api.h"
 
 // Implemented by the host. `text` is valid only during the call.
+//
+// OnMessage runs on the network thread of the message centre's socket.io
+// client, one message at a time, never on a thread of the host. There an
+// observer may register or remove observers (itself included; the change
+// counts from the next message), close the channel with
+// CSioManager::CloseConn (the close starts at once and no further message
+// is delivered; a later ConnSioServer from a host thread connects again)
+// and even delete its CSioManager. Everything else, above all work on the
+// host's windows, belongs on the host's own thread: post the message there
+// and return. While OnMessage runs, the channel delivers nothing else, and
+// a host thread's CloseConn or CSioManager destruction waits for it to
+// return, so an observer must never wait for such a thread.
 class IMsgObserver {
 public:
     virtual void OnMessage(int type, const wchar_t* text) = 0;

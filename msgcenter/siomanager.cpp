@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "macaddr.h"
 #include "msgsubject.h"
@@ -28,6 +29,34 @@ const wchar_t* Widen(const std::string& utf8)
     return wide ? wide : L"";
 }
 
+// The manager and the client whose listener this thread is running. The
+// listeners take their client from here, not from m_pClient, which a host
+// thread may replace while an older client's thread still ends.
+struct HandlerContext {
+    const CSioManager* manager = nullptr;
+    sio::client* client = nullptr;
+};
+thread_local HandlerContext t_handler;
+
+class HandlerScope {
+public:
+    HandlerScope(const CSioManager* manager, sio::client* client) : m_outer(t_handler)
+    {
+        t_handler = HandlerContext{manager, client};
+    }
+    ~HandlerScope() { t_handler = m_outer; }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    HandlerContext m_outer;
+};
+
+sio::client& HandlerClient()
+{
+    return *t_handler.client;
+}
+
 }  // namespace
 
 CSioManager::CSioManager()
@@ -39,6 +68,27 @@ CSioManager::CSioManager()
 CSioManager::~CSioManager()
 {
     CloseConn();
+    if (!OnNetworkThread()) return;
+    // Deleted by an observer: the client whose thread runs this is still
+    // below on the stack. Nothing of it may call into this manager again,
+    // and it is released by a thread of its own once this thread has ended.
+    // The clients of other, ending threads can be waited for here.
+    std::vector<std::unique_ptr<sio::client>> retired;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        retired.swap(m_retired);
+    }
+    for (auto& client : retired) {
+        if (client.get() != t_handler.client) continue;
+        client->clear_con_listeners();
+        client->clear_socket_listeners();
+        std::thread([own = std::move(client)]() mutable { own.reset(); }).detach();
+    }
+}
+
+bool CSioManager::OnNetworkThread() const
+{
+    return t_handler.manager == this;
 }
 
 void CSioManager::SetSioParam(CString uid, CString utoken, CString baseUrl)
@@ -66,14 +116,20 @@ void CSioManager::InitSocketIOAddr()
             CString(vrplatform::ReadProfileString(m_strPrivateIniPath.str(), L"linkurl", L"SOCKETIO",
                                                   kDefaultPrivateSocketIo, vrplatform::kMaxPath));
     }
+    m_pClient = MakeClient();
+}
+
+std::unique_ptr<sio::client> CSioManager::MakeClient()
+{
     // An address the client cannot use must not throw into the host: the
     // connect call reports it instead.
     const std::string address = vrplatform::ToMultiByte(m_strSocketIoUrl.str());
-    if (address.empty()) return;
+    if (address.empty()) return nullptr;
     try {
-        m_pClient = std::make_unique<sio::client>(address);
+        return std::make_unique<sio::client>(address);
     } catch (const std::exception& e) {
         m_clientError = e.what();
+        return nullptr;
     }
 }
 
@@ -160,21 +216,60 @@ bool CSioManager::ParseSocketAddr(const std::wstring& reply)
 
 void CSioManager::BindEvnet()
 {
+    std::lock_guard<std::mutex> lock(m_clientMutex);
     if (!m_pClient) return;
-    m_pClient->set_socket_open_listener([this](const std::string& nsp) { OnConnected(nsp); });
-    m_pClient->set_close_listener([this](const sio::client::close_reason& reason) { OnClosed(reason); });
-    m_pClient->set_fail_listener([this] { OnFailed(); });
-    m_pClient->set_reconnect_listener(
-        [this](unsigned attempt, unsigned delay) { OnReConnect(attempt, delay); });
-    m_pClient->socket("")->on("pushMessageReturn",
-                              sio::socket::event_listener([this](sio::event& ev) { OnSingleMsgRet(ev); }));
-    m_pClient->set_reconnect_attempts(30);
+    BindClient(*m_pClient);
+    m_bEventsBound = true;
+}
+
+void CSioManager::BindClient(sio::client& client)
+{
+    sio::client* c = &client;
+    client.set_socket_open_listener([this, c](const std::string& nsp) {
+        HandlerScope scope(this, c);
+        OnConnected(nsp);
+    });
+    client.set_close_listener([this, c](const sio::client::close_reason& reason) {
+        HandlerScope scope(this, c);
+        OnClosed(reason);
+    });
+    client.set_fail_listener([this, c] {
+        HandlerScope scope(this, c);
+        OnFailed();
+    });
+    client.set_reconnect_listener([this, c](unsigned attempt, unsigned delay) {
+        HandlerScope scope(this, c);
+        OnReConnect(attempt, delay);
+    });
+    client.socket("")->on("pushMessageReturn", sio::socket::event_listener([this, c](sio::event& ev) {
+                              HandlerScope scope(this, c);
+                              OnSingleMsgRet(ev);
+                          }));
+    client.set_reconnect_attempts(30);
 }
 
 void CSioManager::ConnSioServer()
 {
-    // Closed: the client is gone for good.
-    if (!m_pClient && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty()) return;
+    const bool onNetworkThread = OnNetworkThread();
+    std::vector<std::unique_ptr<sio::client>> released;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        if (!onNetworkThread) released.swap(m_retired);
+    }
+    // Their threads end on their own after the close; this waits for them.
+    released.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        if (!m_pClient && m_bReopen) {
+            // Closed by an observer: the channel opens again on a new client.
+            m_pClient = MakeClient();
+            if (m_pClient && m_bEventsBound) BindClient(*m_pClient);
+            m_bReopen = false;
+            m_bClosing = false;
+        }
+        // Closed from a host thread: the client is gone for good.
+        if (!m_pClient && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty()) return;
+    }
     std::map<std::string, std::string> query;
     m_strPrivateIniPath = PrivateIniPath();
     if (!IsPublicServerMode() && GetSocketIPAndPort()) {
@@ -195,28 +290,53 @@ void CSioManager::ConnSioServer()
         VRMSG_LOG(kLogEvent, L"socket.io address empty...");
         return;
     }
+    std::lock_guard<std::mutex> lock(m_clientMutex);
     if (!m_pClient) {
+        if (m_clientError.empty()) return;  // closed meanwhile by an observer
         VRMSG_LOG(kLogEvent, L"socket.io address not usable (%ls): %ls", m_strSocketIoUrl.GetString(),
                   Widen(m_clientError));
         return;
     }
+    // Waits for the client's thread only when that thread has ended its
+    // connection, so never for one that is inside an observer.
     m_pClient->connect(query);
     VRMSG_LOG(kLogEvent, L"socket.io connecting to %ls", m_strSocketIoUrl.GetString());
 }
 
 void CSioManager::CloseConn()
 {
-    if (m_bConnected && !m_bClosing) {
-        m_bClosing = true;
-        if (m_pClient) m_pClient->socket("")->off_all();
-        VRMSG_LOG(kLogEvent, L"clear the event bindings and listeners by off_all");
+    const bool onNetworkThread = OnNetworkThread();
+    std::unique_ptr<sio::client> closing;
+    std::vector<std::unique_ptr<sio::client>> released;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        if (m_bConnected && !m_bClosing) {
+            m_bClosing = true;
+            if (m_pClient) m_pClient->socket("")->off_all();
+            VRMSG_LOG(kLogEvent, L"clear the event bindings and listeners by off_all");
+        }
+        if (onNetworkThread) {
+            // This thread cannot wait for itself: the close starts now, no
+            // push reaches an observer any more, and the client is kept
+            // until its thread has left the listeners and ended.
+            if (m_pClient) {
+                m_pClient->socket("")->off_all();
+                m_pClient->close();
+                m_retired.push_back(std::move(m_pClient));
+                m_bReopen = true;
+            }
+            return;
+        }
+        closing = std::move(m_pClient);
+        released.swap(m_retired);
+        m_bReopen = false;
     }
     // The listeners use the client until its thread has ended, so it is
-    // closed and waited for before it goes.
-    if (m_pClient) {
-        m_pClient->sync_close();
-        m_pClient.reset();
-    }
+    // closed and waited for before it goes; outside the lock, as an
+    // observer running meanwhile may call in.
+    if (closing) closing->sync_close();
+    closing.reset();
+    released.clear();
 }
 
 void CSioManager::SetLogoutParam(int type, const wchar_t* tips)
@@ -244,21 +364,22 @@ wchar_t* CSioManager::GetLogouMsgTips()
 void CSioManager::OnConnected(const std::string&)
 {
     m_bConnected = true;
-    VRMSG_LOG(kLogEvent, L"socket.io connect success，session id: %ls", Widen(m_pClient->get_session_id()));
+    VRMSG_LOG(kLogEvent, L"socket.io connect success，session id: %ls",
+              Widen(HandlerClient().get_session_id()));
 }
 
 void CSioManager::OnReConnect(unsigned, unsigned)
 {
     VRMSG_LOG(kLogEvent, L"socket.io reconnected");
-    if (m_pClient->get_http_status() == 401) {
+    if (HandlerClient().get_http_status() == 401) {
         VRMSG_LOG(kLogEvent, L"socket.io status_code is 401");
-        m_pClient->close();
+        HandlerClient().close();
     }
 }
 
 void CSioManager::OnClosed(const sio::client::close_reason&)
 {
-    VRMSG_LOG(kLogEvent, L"socket.io closed, session id: %ls", Widen(m_pClient->get_session_id()));
+    VRMSG_LOG(kLogEvent, L"socket.io closed, session id: %ls", Widen(HandlerClient().get_session_id()));
 }
 
 void CSioManager::OnFailed()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "msgcenter_api.h"
 #include "vr_cstring.h"
@@ -56,6 +57,13 @@ private:
     CString PrivateIniPath();
     CString GetRegion();
     bool CombinePath(wchar_t* dst, const wchar_t* dir, const wchar_t* file);
+    // A client for m_strSocketIoUrl, or null with m_clientError set.
+    std::unique_ptr<sio::client> MakeClient();
+    // Binds the listeners and the push event of BindEvnet on one client.
+    void BindClient(sio::client& client);
+    // True on the network thread of one of this manager's clients, that is
+    // inside one of its listeners or an observer called from them.
+    bool OnNetworkThread() const;
 
     std::list<SioServerAddr> m_serverList;
     std::unique_ptr<sio::client> m_pClient;
@@ -72,4 +80,15 @@ private:
     CString m_strSocketIoUrl;
     // Why no client could be made for the address (empty when one was).
     std::string m_clientError;
+    // Guards m_pClient, m_retired and the flags below against a close or a
+    // connect that an observer makes on the network thread while a host
+    // thread calls in. Never held while a client's thread is waited for.
+    std::mutex m_clientMutex;
+    // Clients closed on their own network thread, which cannot wait for
+    // itself: released by the next call from a host thread.
+    std::vector<std::unique_ptr<sio::client>> m_retired;
+    // BindEvnet has run: a client made anew gets the same bindings.
+    bool m_bEventsBound = false;
+    // Closed from a network thread: the next ConnSioServer makes a new client.
+    bool m_bReopen = false;
 };

@@ -3,8 +3,11 @@
 // reaching the host's observers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "msgsubject.h"
 #include "platform.h"
@@ -300,6 +303,95 @@ TEST_P(ManagerWithServer, DeliversOverTls)
     unsetenv("SSL_CERT_FILE");
 #endif
     EXPECT_EQ(a.received(), (std::vector<std::pair<int, std::wstring>>{{2, L"ok"}}));
+}
+
+// An observer that acts on the channel from OnMessage, on the client's
+// network thread, the first time it is called: as a host may when a push
+// says that the user signed in on another computer.
+class ActingObserver : public Recorder {
+public:
+    explicit ActingObserver(std::function<void()> act) : Recorder("acting"), m_act(std::move(act)) {}
+    void OnMessage(int type, const wchar_t* text) override
+    {
+        Recorder::OnMessage(type, text);
+        if (m_pending.exchange(false)) {
+            m_act();
+            m_acted = true;
+        }
+    }
+    bool wait_acted()
+    {
+        return rig::eventually([&] { return m_acted.load(); });
+    }
+
+private:
+    std::function<void()> m_act;
+    std::atomic<bool> m_pending{true};
+    std::atomic<bool> m_acted{false};
+};
+
+// Type 7 "abc", and type 2 "ok".
+const char kPushAbc[] = R"({"cmd":"push_many","count":5,"args":["CAcSA2FiYw=="]})";
+const char kPushOk[] = R"({"cmd":"push","args":["CAISAm9r"]})";
+
+TEST_P(ManagerWithServer, AnObserverClosesTheChannelAndTheHostOpensItAgain)
+{
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + "}");
+    set_link(server.url());
+    CSioManager manager;
+    ActingObserver observer([&] { manager.CloseConn(); });
+    vrMsgSetObserver(&observer);
+    manager.SetSioParam(L"u", L"t", L"");
+    manager.BindEvnet();
+    manager.ConnSioServer();
+    ASSERT_TRUE(server.wait_for("connection"));
+    server.command(kPushAbc);
+    ASSERT_TRUE(observer.wait_acted());
+    ASSERT_TRUE(server.wait_for("disconnect"));
+    EXPECT_TRUE(logged("clear the event bindings and listeners by off_all"));
+
+    // A host thread connects again, on a new client with the same bindings.
+    manager.ConnSioServer();
+    ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+    server.command(kPushOk);
+    ASSERT_TRUE(observer.wait_count(2));
+    manager.CloseConn();
+    EXPECT_TRUE(rig::eventually([&] { return server.count("disconnect") == 2; }));
+    // The other four pushes of the first connection reached nobody.
+    EXPECT_EQ(observer.received(), (std::vector<std::pair<int, std::wstring>>{{7, L"abc"}, {2, L"ok"}}));
+
+    // Closed from a host thread it stays closed.
+    manager.ConnSioServer();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(server.count("connection"), 2u);
+}
+
+TEST_F(Manager, AnObserverDeletesTheManager)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    set_link(server.url());
+    auto* manager = new CSioManager;
+    ActingObserver observer([&] { delete manager; });
+    vrMsgSetObserver(&observer);
+    manager->SetSioParam(L"u", L"t", L"");
+    manager->BindEvnet();
+    manager->ConnSioServer();
+    ASSERT_TRUE(server.wait_for("connection"));
+    server.command(kPushAbc);
+    ASSERT_TRUE(observer.wait_acted());
+    ASSERT_TRUE(server.wait_for("disconnect"));
+
+    // Another manager's push comes after whatever the first connection
+    // still held.
+    CSioManager next;
+    next.SetSioParam(L"u", L"t", L"");
+    next.BindEvnet();
+    next.ConnSioServer();
+    ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+    server.command(kPushOk);
+    ASSERT_TRUE(observer.wait_count(2));
+    next.CloseConn();
+    EXPECT_EQ(observer.received(), (std::vector<std::pair<int, std::wstring>>{{7, L"abc"}, {2, L"ok"}}));
 }
 
 TEST_F(Manager, PrivateModeSendsTheServerOfTheLatestLookup)

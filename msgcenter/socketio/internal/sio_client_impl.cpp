@@ -182,7 +182,9 @@ public:
         if (m_network_thread) {
             asio::post(m_client.get_io_service(), [this] {
                 for_each_socket([](sio::socket& s) { socket_access::on_close(s); });
-                close_impl(websocketpp::close::status::normal, "End by user");
+                // A client closed before (its user's close, then its end)
+                // has nothing left to close: no error for it.
+                if (!m_con.expired()) close_impl(websocketpp::close::status::normal, "End by user");
             });
             m_network_thread->join();
             m_network_thread.reset();
