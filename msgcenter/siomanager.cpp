@@ -222,29 +222,24 @@ void CSioManager::BindEvnet()
     m_bEventsBound = true;
 }
 
+template <typename... Args>
+auto CSioManager::Listener(sio::client* client, void (CSioManager::*handler)(Args...))
+{
+    return [this, client, handler](Args... args) {
+        HandlerScope scope(this, client);
+        (this->*handler)(args...);
+    };
+}
+
 void CSioManager::BindClient(sio::client& client)
 {
     sio::client* c = &client;
-    client.set_socket_open_listener([this, c](const std::string& nsp) {
-        HandlerScope scope(this, c);
-        OnConnected(nsp);
-    });
-    client.set_close_listener([this, c](const sio::client::close_reason& reason) {
-        HandlerScope scope(this, c);
-        OnClosed(reason);
-    });
-    client.set_fail_listener([this, c] {
-        HandlerScope scope(this, c);
-        OnFailed();
-    });
-    client.set_reconnect_listener([this, c](unsigned attempt, unsigned delay) {
-        HandlerScope scope(this, c);
-        OnReConnect(attempt, delay);
-    });
-    client.socket("")->on("pushMessageReturn", sio::socket::event_listener([this, c](sio::event& ev) {
-                              HandlerScope scope(this, c);
-                              OnSingleMsgRet(ev);
-                          }));
+    client.set_socket_open_listener(Listener(c, &CSioManager::OnConnected));
+    client.set_close_listener(Listener(c, &CSioManager::OnClosed));
+    client.set_fail_listener(Listener(c, &CSioManager::OnFailed));
+    client.set_reconnect_listener(Listener(c, &CSioManager::OnReConnect));
+    client.socket("")->on("pushMessageReturn",
+                          sio::socket::event_listener(Listener(c, &CSioManager::OnSingleMsgRet)));
     client.set_reconnect_attempts(30);
 }
 

@@ -61,6 +61,10 @@ private:
     std::unique_ptr<sio::client> MakeClient();
     // Binds the listeners and the push event of BindEvnet on one client.
     void BindClient(sio::client& client);
+    // A listener of `client` that runs `handler` knowing which client and
+    // manager it runs for.
+    template <typename... Args>
+    auto Listener(sio::client* client, void (CSioManager::*handler)(Args...));
     // True on the network thread of one of this manager's clients, that is
     // inside one of its listeners or an observer called from them.
     bool OnNetworkThread() const;
