@@ -672,4 +672,58 @@ TEST_F(PageTexts, OptionsPageOfAnInstallShowsTheAgreementWithItsTextAndBothDocum
     }
 }
 
+// What the system draws of a plain static that the test makes on the page:
+// its text in a font without smoothing, over a surface of one colour.
+constexpr COLORREF kUnderTheStatic = RGB(1, 2, 3);
+std::unique_ptr<Surface> PlainStaticDrawnOn(HWND page)
+{
+    const int width = 60, height = 24;
+    classlib::CFontHandle font(CreateFontW(-18, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                           NONANTIALIASED_QUALITY, 0, L"Tahoma"));
+    HWND text = CreateWindowExW(0, L"Static", L"Www", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, width, height,
+                                page, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+    auto surface = std::make_unique<Surface>(width, height, kUnderTheStatic);
+    SendMessageW(text, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface->dc()), PRF_CLIENT);
+    DestroyWindow(text);
+    return surface;
+}
+
+// A static that the system draws on the copy, finish or options page takes
+// Setup.ini's text colour, see-through: no brush, no cell background.
+TEST_F(PageTexts, PlainStaticsOfTheCopyFinishAndOptionsPagesShowTheSetupTextColour)
+{
+    SetupState.textColor = RGB(190, 40, 120);
+    std::map<std::string, std::unique_ptr<Surface>> drawn;
+    {
+        // An uninstall's worker ends the run at once: the look comes with its first message.
+        SetupState.mode = MODE_UNINSTALL;
+        HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchWorkerMessages, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        g_onWorkerMessage = [&](HWND page) { drawn["copy"] = PlainStaticDrawnOn(page); };
+        CVorlCopyFilesDlg copy(nullptr);
+        copy.DoModal();
+        UnhookWindowsHookEx(hook);
+    }
+    {
+        // The finish look: the install look's close would run the registration program.
+        SetupState.mode = MODE_REPAIR;
+        CVorlFinishDlg finish(nullptr);
+        Look(finish, "finish", {[&] { drawn["finish"] = PlainStaticDrawnOn(finish.m_hWnd); }});
+    }
+    for (int mode : {MODE_INSTALL, MODE_MODIFY}) {
+        SetupState.mode = mode;
+        CVorlFeatureDlg options(nullptr);
+        std::string name = mode == MODE_INSTALL ? "options of an install" : "options of a modify";
+        Look(options, name.c_str(), {[&] { drawn[name] = PlainStaticDrawnOn(options.m_hWnd); }});
+    }
+    ASSERT_EQ(drawn.size(), 4u);
+    for (const auto& [name, surface] : drawn) {
+        int ink = surface->Count(SetupState.textColor);
+        EXPECT_GT(ink, 20) << name;
+        EXPECT_EQ(ink + surface->Count(kUnderTheStatic), surface->width() * surface->height())
+            << name << ": ink of another colour, or a background painted under the text";
+    }
+}
+
 }  // namespace
