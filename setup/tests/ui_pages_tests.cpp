@@ -109,6 +109,50 @@ TEST_F(Pages, PrivacyDialogTakesThePlaceItIsGiven)
         << window.left << "," << window.top << "," << window.right << "," << window.bottom;
 }
 
+// The dialog is the only place the answer is given: the close command,
+// from the keyboard or the window's menu, leaves it open, and OK still
+// stores the answer afterwards.
+TEST_F(Pages, PrivacyDialogStaysOpenOnTheCloseCommandUntilOkStoresTheAnswer)
+{
+    const wchar_t* const kCompany = L"PrivacyCloseTest";
+    const struct {
+        const char* name;
+        std::function<void(HWND)> close;
+    } cases[] = {
+        {"Alt+F4 in the e-mail field",
+         [](HWND dialog) {
+             PostMessageW(GetDlgItem(dialog, IDC_EMAIL), WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29 | 1);
+         }},
+        {"close from the window menu", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\") + kCompany).c_str());
+        CPrivacySetDlg dialog(nullptr);
+        dialog.SetKeyParts(L"zh_cn", L"R25", L"Vorlane", kCompany);
+        bool openAfterClose = false;
+        modal_work::Start({
+            [&] { c.close(dialog.m_hWnd); },
+            // A step runs once the messages posted before it are handled.
+            [&] {
+                openAfterClose = IsWindowVisible(dialog.m_hWnd) != FALSE;
+                SendDlgItemMessageW(dialog.m_hWnd, IDC_PROGRAMME_OTHER, BM_CLICK, 0, 0);
+                SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            },
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK) << c.name;
+        EXPECT_TRUE(openAfterClose) << c.name;
+        DWORD choice = 99, size = sizeof choice;
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER,
+                               (std::wstring(L"Software\\") + kCompany + L"\\Vorlane\\R25\\zh-cn").c_str(),
+                               L"UserExperiencePattern", RRF_RT_REG_DWORD, nullptr, &choice, &size),
+                  ERROR_SUCCESS)
+            << c.name;
+        EXPECT_EQ(choice, 2u) << c.name;
+        modal_work::Clear();
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\") + kCompany).c_str());
+}
+
 TEST_F(Pages, CopyPageOfAnUninstallStandsOnItsOwnStretchedBitmapWithoutSlides)
 {
     // In an uninstall the worker only ends the run, and the page with it.
