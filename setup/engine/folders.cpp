@@ -116,6 +116,8 @@ DWORD CALLBACK RichEditStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG co
 
 std::wstring Get3DMouseConfigDir()
 {
+    // Read access, not full access: the driver's key is only read, and one
+    // that lets the setup read but not write would otherwise skip the copy.
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\3Dconnexion\\3DxWare\\", 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
