@@ -126,6 +126,10 @@ constexpr size_t kMaxTargetDirChars = 200;
 // (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
 // A path naming a file, or with a file on its way, is no folder (IDS_PATH_INPUT_ERROR).
 int CheckTargetPath(const std::wstring& path);
+// The drive or the network share that holds such a folder is there (a drive
+// root, or a share that answers); else false, with the reason as the step
+// failure. A path of neither form passes: CheckTargetPath judges it.
+bool TargetRootAnswers(const std::wstring& folder);
 
 // ---- files opened by their ANSI path ----
 // The text in the thread's ANSI code page, or empty when a character has no

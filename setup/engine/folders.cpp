@@ -116,6 +116,8 @@ DWORD CALLBACK RichEditStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG co
 
 std::wstring Get3DMouseConfigDir()
 {
+    // Read access, not full access: the driver's key is only read, and one
+    // that lets the setup read but not write would otherwise skip the copy.
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\3Dconnexion\\3DxWare\\", 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
@@ -142,23 +144,27 @@ bool Install3DMouseConfig()
     return CopyFileW(source.c_str(), (folder + L"v3dconn.xml").c_str(), FALSE) != FALSE;
 }
 
+namespace {
+// Where the folders of a path begin: after "C:\" on a drive, after
+// "\\server\share\" on a network share, whose own two names cannot be made.
+// 0 for a path of neither form, or a share with no folder below it.
+size_t FoldersBegin(const std::wstring& path)
+{
+    if (path.size() >= 3 && IsCharAlphaW(path[0]) && path[1] == L':' && path[2] == L'\\') return 3;
+    if (path.size() <= 2 || path[0] != L'\\' || path[1] != L'\\') return 0;
+    size_t server = path.find(L'\\', 2);
+    size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+    if (server == 2 || share == std::wstring::npos || share == server + 1 || share + 1 >= path.size())
+        return 0;
+    return share + 1;
+}
+}  // namespace
+
 int CheckTargetPath(const std::wstring& path)
 {
     if (path.size() > kMaxTargetDirChars) return IDS_PATH_INPUT_ERROR;
-    // Where the folders of the path begin: after "C:\" on a drive, after
-    // "\\server\share\" on a network share, whose own two names cannot be made.
-    size_t folders = 0;
-    if (path.size() >= 3 && IsCharAlphaW(path[0]) && path[1] == L':' && path[2] == L'\\') {
-        folders = 3;
-    } else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
-        size_t server = path.find(L'\\', 2);
-        size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
-        if (server == 2 || share == std::wstring::npos || share == server + 1 || share + 1 >= path.size())
-            return IDS_PATH_INPUT_ERROR;
-        folders = share + 1;
-    } else {
-        return IDS_PATH_INPUT_ERROR;
-    }
+    size_t folders = FoldersBegin(path);
+    if (folders == 0) return IDS_PATH_INPUT_ERROR;
     for (size_t i = 0; i < path.size(); ++i) {
         wchar_t c = path[i];
         if (c < 32 || wcschr(L"/*?\"<>|", c) || (c == L':' && !(folders == 3 && i == 1)))
@@ -174,6 +180,19 @@ int CheckTargetPath(const std::wstring& path)
             return IDS_PATH_INPUT_ERROR;
     }
     return 0;
+}
+
+bool TargetRootAnswers(const std::wstring& folder)
+{
+    size_t begin = FoldersBegin(folder);
+    if (begin == 0 || IsDirectory(folder.substr(0, begin))) return true;
+    if (begin == 3)
+        SetStepFailure(L"the drive " + folder.substr(0, 2) + L" of the install folder " + folder +
+                       L" is not there");
+    else
+        SetStepFailure(L"the share " + folder.substr(0, begin - 1) + L" of the install folder " + folder +
+                       L" does not answer");
+    return false;
 }
 
 bool GetCommonFilesX86Folder(std::wstring& out)

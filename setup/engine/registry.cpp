@@ -98,6 +98,8 @@ void ReadInstalledProduct(const std::wstring& keyPath)
 
 void ReadRegisteredOwner()
 {
+    // Read access, not full access: the key is only read, and a key that
+    // lets the setup read but not write would otherwise fail the query.
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
                       &key) != ERROR_SUCCESS) {

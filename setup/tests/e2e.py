@@ -12,6 +12,7 @@ shell links.
 Run under Xvfb: xvfb-run -a e2e.py --group silent --bin BIN --msi MSI --prefix PREFIX [TEST...]
 """
 import argparse
+import contextlib
 import hashlib
 import http.server
 import json
@@ -610,6 +611,26 @@ class BadInput(SetupTestCase):
                 self.assertNothingChanged()
                 self.assertIn(f"silent install failed: TARGETDIR {folder} is not a folder", RIG.setup_log())
                 self.assertEqual(RIG.wine.host(TARGET).read_bytes(), b"a file, not a folder")
+
+    def test_folder_on_a_missing_drive_or_share_is_refused_before_anything_changes(self):
+        # The prefix maps no drive Q: and serves no network path but those of
+        # NetworkShare (where Wine would make the folders of any server).
+        self.assertFalse((RIG.wine.prefix / "dosdevices" / "q:").exists())
+        self.assertFalse((RIG.wine.prefix / "dosdevices" / "unc").exists())
+        cases = [("Q:\\Apps\\Vorlane Test", False, "the drive Q:", "is not there"),
+                 ("\\\\server\\share\\x", False, "the share \\\\server\\share", "does not answer"),
+                 # The server is there, without that share.
+                 ("\\\\vorlserver\\missing\\x", True, "the share \\\\vorlserver\\missing", "does not answer")]
+        for folder, served, root, verdict in cases:
+            with self.subTest(folder), NetworkShare() if served else contextlib.nullcontext():
+                RIG.reset()
+                RIG.make_dist()
+                code, prompts = RIG.drive(setup(f"TARGETDIR={q(folder)}", "NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
+                self.assertNothingChanged()
+                self.assertFalse(RIG.exists(COMMON))
+                self.assertIn(f"silent install failed: {root} of the install folder {folder} {verdict}",
+                              RIG.setup_log())
 
     def test_folder_that_cannot_be_created_fails_its_step(self):
         # The maker's folder below the common files is taken by a file.

@@ -109,6 +109,50 @@ TEST_F(Pages, PrivacyDialogTakesThePlaceItIsGiven)
         << window.left << "," << window.top << "," << window.right << "," << window.bottom;
 }
 
+// The dialog is the only place the answer is given: the close command,
+// from the keyboard or the window's menu, leaves it open, and OK still
+// stores the answer afterwards.
+TEST_F(Pages, PrivacyDialogStaysOpenOnTheCloseCommandUntilOkStoresTheAnswer)
+{
+    const wchar_t* const kCompany = L"PrivacyCloseTest";
+    const struct {
+        const char* name;
+        std::function<void(HWND)> close;
+    } cases[] = {
+        {"Alt+F4 in the e-mail field",
+         [](HWND dialog) {
+             PostMessageW(GetDlgItem(dialog, IDC_EMAIL), WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29 | 1);
+         }},
+        {"close from the window menu", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\") + kCompany).c_str());
+        CPrivacySetDlg dialog(nullptr);
+        dialog.SetKeyParts(L"zh_cn", L"R25", L"Vorlane", kCompany);
+        bool openAfterClose = false;
+        modal_work::Start({
+            [&] { c.close(dialog.m_hWnd); },
+            // A step runs once the messages posted before it are handled.
+            [&] {
+                openAfterClose = IsWindowVisible(dialog.m_hWnd) != FALSE;
+                SendDlgItemMessageW(dialog.m_hWnd, IDC_PROGRAMME_OTHER, BM_CLICK, 0, 0);
+                SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            },
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK) << c.name;
+        EXPECT_TRUE(openAfterClose) << c.name;
+        DWORD choice = 99, size = sizeof choice;
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER,
+                               (std::wstring(L"Software\\") + kCompany + L"\\Vorlane\\R25\\zh-cn").c_str(),
+                               L"UserExperiencePattern", RRF_RT_REG_DWORD, nullptr, &choice, &size),
+                  ERROR_SUCCESS)
+            << c.name;
+        EXPECT_EQ(choice, 2u) << c.name;
+        modal_work::Clear();
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\") + kCompany).c_str());
+}
+
 TEST_F(Pages, CopyPageOfAnUninstallStandsOnItsOwnStretchedBitmapWithoutSlides)
 {
     // In an uninstall the worker only ends the run, and the page with it.
@@ -669,6 +713,60 @@ TEST_F(PageTexts, OptionsPageOfAnInstallShowsTheAgreementWithItsTextAndBothDocum
             << mode;
         EXPECT_EQ(seen[IDC_LICENSE_LINK], std::pair(install, std::wstring(L"License Agreement"))) << mode;
         EXPECT_EQ(seen[IDC_PRIVACY_LINK], std::pair(install, std::wstring(L"Privacy Policy"))) << mode;
+    }
+}
+
+// What the system draws of a plain static that the test makes on the page:
+// its text in a font without smoothing, over a surface of one colour.
+constexpr COLORREF kUnderTheStatic = RGB(1, 2, 3);
+std::unique_ptr<Surface> PlainStaticDrawnOn(HWND page)
+{
+    const int width = 60, height = 24;
+    classlib::CFontHandle font(CreateFontW(-18, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                           NONANTIALIASED_QUALITY, 0, L"Tahoma"));
+    HWND text = CreateWindowExW(0, L"Static", L"Www", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, width, height,
+                                page, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+    auto surface = std::make_unique<Surface>(width, height, kUnderTheStatic);
+    SendMessageW(text, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface->dc()), PRF_CLIENT);
+    DestroyWindow(text);
+    return surface;
+}
+
+// A static that the system draws on the copy, finish or options page takes
+// Setup.ini's text colour, see-through: no brush, no cell background.
+TEST_F(PageTexts, PlainStaticsOfTheCopyFinishAndOptionsPagesShowTheSetupTextColour)
+{
+    SetupState.textColor = RGB(190, 40, 120);
+    std::map<std::string, std::unique_ptr<Surface>> drawn;
+    {
+        // An uninstall's worker ends the run at once: the look comes with its first message.
+        SetupState.mode = MODE_UNINSTALL;
+        HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchWorkerMessages, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        g_onWorkerMessage = [&](HWND page) { drawn["copy"] = PlainStaticDrawnOn(page); };
+        CVorlCopyFilesDlg copy(nullptr);
+        copy.DoModal();
+        UnhookWindowsHookEx(hook);
+    }
+    {
+        // The finish look: the install look's close would run the registration program.
+        SetupState.mode = MODE_REPAIR;
+        CVorlFinishDlg finish(nullptr);
+        Look(finish, "finish", {[&] { drawn["finish"] = PlainStaticDrawnOn(finish.m_hWnd); }});
+    }
+    for (int mode : {MODE_INSTALL, MODE_MODIFY}) {
+        SetupState.mode = mode;
+        CVorlFeatureDlg options(nullptr);
+        std::string name = mode == MODE_INSTALL ? "options of an install" : "options of a modify";
+        Look(options, name.c_str(), {[&] { drawn[name] = PlainStaticDrawnOn(options.m_hWnd); }});
+    }
+    ASSERT_EQ(drawn.size(), 4u);
+    for (const auto& [name, surface] : drawn) {
+        int ink = surface->Count(SetupState.textColor);
+        EXPECT_GT(ink, 20) << name;
+        EXPECT_EQ(ink + surface->Count(kUnderTheStatic), surface->width() * surface->height())
+            << name << ": ink of another colour, or a background painted under the text";
     }
 }
 

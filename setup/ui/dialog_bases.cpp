@@ -108,6 +108,13 @@ HBRUSH CBitmapDialog::OnCtlColor(UINT msg, HDC dc, HWND control)
     return DefaultCtlColor(msg, dc, control);
 }
 
+HBRUSH StaticInSetupColour(HDC dc)
+{
+    SetTextColor(dc, SetupState.textColor);
+    SetBkMode(dc, TRANSPARENT);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
 BOOL CBitmapDialog::OnEraseBkgnd(HDC dc)
 {
     if (!m_bitmap.HasPixels()) return FALSE;

@@ -50,6 +50,10 @@ protected:
     bool RealizeBitmapPalette(bool background);
 };
 
+// The answer of the pages that colour their static texts themselves: the
+// setup's text colour (Setup.ini), see-through, over whatever lies below.
+HBRUSH StaticInSetupColour(HDC dc);
+
 // A caption-less page whose own background is painted in a key colour and
 // made transparent, so that the PNG background window behind it shows. The
 // background window follows the page's size and position.

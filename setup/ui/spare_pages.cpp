@@ -87,16 +87,6 @@ INT_PTR CSpareBitmapPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool
     return CBitmapDialog::OnMessage(msg, wParam, lParam, handled);
 }
 
-namespace {
-// Static texts of the bitmap pages: the setup's text colour, see-through.
-HBRUSH StaticInSetupColour(HDC dc)
-{
-    SetTextColor(dc, SetupState.textColor);
-    SetBkMode(dc, TRANSPARENT);
-    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-}
-}  // namespace
-
 // ---- register user ----
 
 CVorlRegisterUserDlg::CVorlRegisterUserDlg(classlib::CWnd* parent)

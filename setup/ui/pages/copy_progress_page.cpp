@@ -202,6 +202,12 @@ void CVorlCopyFilesDlg::OnTimer(UINT_PTR id)
     InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+HBRUSH CVorlCopyFilesDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (msg != WM_CTLCOLORSTATIC) return CArcBitmapDialog::OnCtlColor(msg, dc, control);
+    return StaticInSetupColour(dc);
+}
+
 BOOL CVorlCopyFilesDlg::OnCommand(int id, int code)
 {
     (void)code;

@@ -44,6 +44,9 @@ public:
     bool OnWorkerMessage(UINT msg) override;
     bool OnProgressPosChanged() override;
 
+protected:
+    HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+
 private:
     void SetPos(int position);
     void Finish(int result);

@@ -136,6 +136,12 @@ BOOL CVorlFinishDlg::OnCommand(int id, int code)
     }
 }
 
+HBRUSH CVorlFinishDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (msg != WM_CTLCOLORSTATIC) return CXResizingDialog::OnCtlColor(msg, dc, control);
+    return StaticInSetupColour(dc);
+}
+
 bool CVorlFinishDlg::OnPaint()
 {
     // The page draws nothing of its own: its background window shows the

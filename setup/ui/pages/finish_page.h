@@ -14,6 +14,9 @@ public:
     bool OnPaint() override;
     void OnDestroy() override;
 
+protected:
+    HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+
 private:
     bool RunRegistration();
     void ShowWorkspace();

@@ -85,9 +85,7 @@ BOOL CVorlLicenseDlg::OnInitDialog()
 HBRUSH CVorlLicenseDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
 {
     if (msg != WM_CTLCOLORSTATIC) return CBitmapDialog::OnCtlColor(msg, dc, control);
-    SetTextColor(dc, SetupState.textColor);
-    SetBkMode(dc, TRANSPARENT);
-    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    return StaticInSetupColour(dc);
 }
 
 INT_PTR CVorlLicenseDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled)

@@ -58,6 +58,12 @@ BOOL CVorlFeatureDlg::OnInitDialog()
     return TRUE;
 }
 
+HBRUSH CVorlFeatureDlg::OnCtlColor(UINT msg, HDC dc, HWND control)
+{
+    if (msg != WM_CTLCOLORSTATIC) return CArcBitmapDialog::OnCtlColor(msg, dc, control);
+    return StaticInSetupColour(dc);
+}
+
 BOOL CVorlFeatureDlg::OnCommand(int id, int code)
 {
     if (code != BN_CLICKED && code != STN_CLICKED) return FALSE;

@@ -22,6 +22,9 @@ public:
     // there.
     bool LastInstalledPackageChecked();
 
+protected:
+    HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control) override;
+
 private:
     // Validates SetupState.targetDir, with the page's prompt on failure.
     bool ValidateOrComplain();

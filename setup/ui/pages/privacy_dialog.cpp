@@ -51,8 +51,9 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
     return ok && written;
 }
 
-CPrivacySetDlg::CPrivacySetDlg(classlib::CWnd* parent) : CArcBitmapDialog(IDD_PRIVACY, parent)
+CPrivacySetDlg::CPrivacySetDlg(CVrPngBkDlg* background) : CArcBitmapDialog(IDD_PRIVACY, background)
 {
+    m_pBackground = background;
     m_nImageId = IDP_PRIVACY;
     m_crKey = 0xFAFFFF;
 }

@@ -23,7 +23,9 @@ bool WritePrivacyAnswer(const PrivacyAnswer& answer, const std::wstring& company
 
 class CPrivacySetDlg : public CArcBitmapDialog {
 public:
-    explicit CPrivacySetDlg(classlib::CWnd* parent);
+    // The main background window is its parent and its background; unlike a
+    // page it is not attached to it, so its moves leave that window in place.
+    explicit CPrivacySetDlg(CVrPngBkDlg* background);
     ~CPrivacySetDlg() override;
     // The screen rectangle the dialog takes when it opens: the finish page's
     // client area.
@@ -33,6 +35,9 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     void OnOK() override;
+    // Only OK ends the dialog, and OK stores the answer. The close command
+    // (Alt+F4, which reaches the dialog because its keys go through to the
+    // e-mail field) would otherwise end it with nothing stored.
     void OnCancel() override {}
 
 protected:
