@@ -245,14 +245,7 @@ void CSioManager::BindClient(sio::client& client)
 
 void CSioManager::ConnSioServer()
 {
-    const bool onNetworkThread = OnNetworkThread();
-    std::vector<std::unique_ptr<sio::client>> released;
-    {
-        std::lock_guard<std::mutex> lock(m_clientMutex);
-        if (!onNetworkThread) released.swap(m_retired);
-    }
-    // Their threads end on their own after the close; this waits for them.
-    released.clear();
+    if (!OnNetworkThread()) ReleaseRetired();
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
         if (!m_pClient && m_bReopen) {
@@ -302,7 +295,6 @@ void CSioManager::CloseConn()
 {
     const bool onNetworkThread = OnNetworkThread();
     std::unique_ptr<sio::client> closing;
-    std::vector<std::unique_ptr<sio::client>> released;
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
         if (m_bConnected && !m_bClosing) {
@@ -312,8 +304,10 @@ void CSioManager::CloseConn()
         }
         if (onNetworkThread) {
             // This thread cannot wait for itself: the close starts now, no
-            // push reaches an observer any more, and the client is kept
-            // until its thread has left the listeners and ended.
+            // push reaches an observer any more (also when the unbinding
+            // above was skipped because the namespace never connected), and
+            // the client is kept until its thread has left the listeners and
+            // ended.
             if (m_pClient) {
                 m_pClient->socket("")->off_all();
                 m_pClient->close();
@@ -323,7 +317,6 @@ void CSioManager::CloseConn()
             return;
         }
         closing = std::move(m_pClient);
-        released.swap(m_retired);
         m_bReopen = false;
     }
     // The listeners use the client until its thread has ended, so it is
@@ -331,6 +324,18 @@ void CSioManager::CloseConn()
     // observer running meanwhile may call in.
     if (closing) closing->sync_close();
     closing.reset();
+    ReleaseRetired();
+}
+
+void CSioManager::ReleaseRetired()
+{
+    std::vector<std::unique_ptr<sio::client>> released;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        released.swap(m_retired);
+    }
+    // Outside the lock: each waits for its thread, which ends on its own
+    // after the close.
     released.clear();
 }
 

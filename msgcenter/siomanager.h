@@ -68,6 +68,9 @@ private:
     // True on the network thread of one of this manager's clients, that is
     // inside one of its listeners or an observer called from them.
     bool OnNetworkThread() const;
+    // Waits for the threads of the clients closed on them and releases the
+    // clients; from a host thread only.
+    void ReleaseRetired();
 
     std::list<SioServerAddr> m_serverList;
     std::unique_ptr<sio::client> m_pClient;
