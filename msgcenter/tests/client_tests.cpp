@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 
 #include "rig.h"
+#include "socketio/internal/sio_client_impl.h"
 #include "socketio/sio_client.h"
 
 using namespace std::chrono_literals;
@@ -550,6 +552,66 @@ TEST(Reconnection, CloseFromTheReconnectListenerEndsTheAttempts)
     c.sync_close();
     EXPECT_EQ(peer.count("attempt"), 1u);
     EXPECT_EQ(reconnects.load(), 1);
+}
+
+// A client that waits to reconnect ends at once: its pending reconnection
+// is not waited for.
+TEST(Reconnection, DestroyingAWaitingClientReturnsAtOnce)
+{
+    Probe probe;
+    auto c = std::make_unique<sio::client>("http://127.0.0.1:" + std::to_string(free_port()));
+    probe.attach(*c);
+    c->set_reconnect_delay(60000);
+    c->connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return !probe.reconnects.empty(); }); }));
+    std::atomic<bool> gone{false};
+    std::thread destroy([&] {
+        c.reset();
+        gone = true;
+    });
+    // Well before the reconnection would be due.
+    EXPECT_TRUE(rig::eventually([&] { return gone.load(); }));
+    destroy.join();
+}
+
+// connect takes over a client whose reconnection is pending in one step: a
+// reconnection that falls due meanwhile does not start, so connect never
+// waits for a live connection.
+TEST(Reconnection, ConnectWhileAReconnectionFallsDueTakesTheClientOver)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    Probe probe;
+    sio::client c(server.url());
+    probe.attach(c);
+    std::atomic<int> attempts{0};
+    c.set_reconnecting_listener([&] { ++attempts; });
+    c.set_reconnect_delay(100);
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(server.wait_for("connection"));
+    struct Unhook {
+        ~Unhook() { sio::connect_handover_hook = nullptr; }
+    } unhook;
+    for (size_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const size_t scheduled = probe.with([&] { return probe.reconnects.size(); });
+        server.command(R"({"cmd":"drop"})");
+        ASSERT_TRUE(
+            rig::eventually([&] { return probe.with([&] { return probe.reconnects.size(); }) > scheduled; }));
+        // The reconnection falls due while connect holds the client.
+        sio::connect_handover_hook = [] { std::this_thread::sleep_for(500ms); };
+        auto connecting =
+            std::async(std::launch::async, [&] { c.connect(std::map<std::string, std::string>{}); });
+        if (connecting.wait_for(20s) != std::future_status::ready) {
+            c.close();  // ends the live connection it waits for
+            connecting.wait();
+            FAIL() << "connect waited for a live connection";
+        }
+        sio::connect_handover_hook = nullptr;
+        ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == round + 1; }));
+        ASSERT_TRUE(probe.wait_open("/"));
+    }
+    EXPECT_EQ(attempts.load(), 0);
+    c.sync_close();
 }
 
 class Tls : public testing::Test {

@@ -44,6 +44,8 @@
 
 namespace sio {
 
+void (*connect_handover_hook)() = nullptr;
+
 unsigned reconnect_delay(unsigned made, unsigned delay, unsigned delay_max)
 {
     unsigned n = made < 32 ? made : 32;
@@ -182,6 +184,9 @@ public:
         if (m_network_thread) {
             asio::post(m_client.get_io_service(), [this] {
                 for_each_socket([](sio::socket& s) { socket_access::on_close(s); });
+                // A pending reconnection would keep the loop, and this
+                // destructor, until it fires.
+                stop_timers();
                 // A client closed before (its user's close, then its end)
                 // has nothing left to close: no error for it.
                 if (!m_con.expired()) close_impl(websocketpp::close::status::normal, "End by user");
@@ -221,7 +226,16 @@ public:
                  const std::map<std::string, std::string>& headers) override
     {
         if (m_network_thread) {
-            if (m_con_state == con_opening || m_con_state == con_opened) return;
+            // The connection is taken over in one step: a closed client
+            // becomes opening before the previous thread is waited for, so
+            // a reconnection that falls due meanwhile does not start and
+            // the wait never meets a live connection. A closing one ends
+            // on its own and starts no reconnection.
+            con_state state = m_con_state.load();
+            while (state == con_closed && !m_con_state.compare_exchange_weak(state, con_opening)) {
+            }
+            if (state == con_opening || state == con_opened) return;
+            if (connect_handover_hook) connect_handover_hook();
             // A pending reconnection would keep the loop alive until it fires.
             asio::post(m_client.get_io_service(), [this] { stop_timers(); });
             m_network_thread->join();
