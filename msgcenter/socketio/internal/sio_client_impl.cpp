@@ -408,7 +408,10 @@ private:
         websocketpp::close::status::value code = websocketpp::close::status::normal;
         websocketpp::lib::error_code ec;
         connection_ptr con = m_client.get_con_from_hdl(hdl, ec);
-        if (!ec && con) code = con->get_local_close_code();
+        if (!ec && con) {
+            code = con->get_local_close_code();
+            release_socket(con);
+        }
         m_con.reset();
         stop_timers();
         for_each_socket([](sio::socket& s) { socket_access::on_disconnect(s); });
@@ -436,7 +439,10 @@ private:
         int status = 0;
         websocketpp::lib::error_code ec;
         connection_ptr con = m_client.get_con_from_hdl(hdl, ec);
-        if (!ec && con) status = static_cast<int>(con->get_response_code());
+        if (!ec && con) {
+            status = static_cast<int>(con->get_response_code());
+            release_socket(con);
+        }
         m_http_status = status;
         for_each_socket([](sio::socket& s) { socket_access::on_disconnect(s); });
         // A close requested while connecting ends the attempts here.
@@ -445,6 +451,19 @@ private:
             return;
         }
         if (m_fail_listener) m_fail_listener();
+    }
+
+    // A connection that ended without its peer's end (a close or an open
+    // handshake that timed out) may still have a read waiting on its
+    // socket. Windows does not end that read when the socket is shut down,
+    // only when the peer closes, which a peer that stopped answering never
+    // does: the read would keep the network thread for good. The socket is
+    // closed instead, which ends the read.
+    static void release_socket(connection_ptr const& con)
+    {
+        if (!con->get_ec()) return;
+        std::error_code ignored;
+        con->get_raw_socket().close(ignored);
     }
 
     void schedule_reconnect()
