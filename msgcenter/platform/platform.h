@@ -40,10 +40,10 @@ int ReadProfileInt(const std::wstring& path, const wchar_t* section, const wchar
 std::string ToMultiByte(const std::wstring& text);
 
 // Runs `work` on a thread of its own that nobody waits for, without letting
-// it outlive this library's code: on Windows the thread keeps the module
+// the library's code go before it: on Windows the thread keeps the module
 // loaded until it has ended, so a FreeLibrary meanwhile unloads it only
-// then; on Linux the library's unloading, and the end of the process, wait
-// for it.
+// then; on Linux the library stays loaded for the rest of the process. A
+// process that ends meanwhile ends the thread with it.
 void RunOnOwnThread(std::function<void()> work);
 
 }  // namespace vrplatform

@@ -3,7 +3,8 @@
 // for delay loading, as a host that loads it when needed would), natively
 // it returns from main. The peer never answers the client's close, so the
 // client's release outlasts the host's last call by websocketpp's close
-// timeout. The process must go on and end cleanly.
+// timeout. The process must go on and end cleanly, natively without waiting
+// for that close.
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -39,6 +40,10 @@ private:
     std::atomic<bool> m_deleted{false};
 };
 
+// Never destroyed: natively the peer still holds the close when main
+// returns and the process ends, as a process's sockets do at its end.
+rig::NodeRig* g_peer = nullptr;
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "FAILED: %s\n", what);
@@ -54,13 +59,11 @@ int main()
     const std::string handshake =
         R"(0{"sid":"unload","upgrades":[],"pingInterval":25000,"pingTimeout":60000})";
     const std::string push = R"(42["pushMessageReturn","CAcSA2FiYw=="])";
-    // Kept to the end of the process: natively the peer still holds the
-    // close when main returns.
-    auto* peer = new rig::NodeRig("raw", "{\"script\":[{\"text\":" + rig::json_quote(handshake) +
-                                             "},{\"text\":\"40\"},{\"text\":" + rig::json_quote(push) +
-                                             "},{\"pause\":true}]}");
+    g_peer = new rig::NodeRig("raw", "{\"script\":[{\"text\":" + rig::json_quote(handshake) +
+                                         "},{\"text\":\"40\"},{\"text\":" + rig::json_quote(push) +
+                                         "},{\"pause\":true}]}");
     CloudServerLink link;
-    const std::string url = peer->url();
+    const std::string url = g_peer->url();
     link.SocketIoUrl() = CString(std::wstring(url.begin(), url.end()));
     CommunicationMgr::GetInstance()->SetServerLink(link);
 
@@ -72,7 +75,7 @@ int main()
     manager->ConnSioServer();
     if (!rig::eventually([&] { return observer.deleted(); })) return fail("the push did not arrive");
     vrMsgRemoveObserver(&observer);
-    if (!peer->wait_for("paused")) return fail("the peer did not stop reading");
+    if (!g_peer->wait_for("paused")) return fail("the peer did not stop reading");
     const auto deleted = std::chrono::steady_clock::now();
 
 #ifdef _WIN32
