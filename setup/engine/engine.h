@@ -142,9 +142,10 @@ FolderRoot InstallFolderRoot(const std::wstring& folder);
 // The silent install's judgement of its folder, whichever source gave it
 // (TARGETDIR, which CheckTargetPath has passed first, Setup.ini or the
 // installed copy's InstallLocation): it names a drive or a share
-// (InstallFolderRoot), and that drive is there, or that share answers.
-// Else false, with the reason as the step failure. Asking a share may take
-// the network's timeout, so the question goes to the setup log first.
+// (InstallFolderRoot), and that drive is there with its medium in, or that
+// share answers. Else false, with the reason as the step failure. Asking a
+// share may take the network's timeout, so the question goes to the setup
+// log first.
 bool TargetRootAnswers(const std::wstring& folder);
 
 // ---- files opened by their ANSI path ----

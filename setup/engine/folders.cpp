@@ -208,11 +208,23 @@ bool TargetRootAnswers(const std::wstring& folder)
     }
     if (root.kind == FolderRoot::kShare)
         WriteSetupLog(L"silent install: asking the share " + root.name + L" of the install folder " + folder);
-    if (IsDirectory(root.name + L"\\")) return true;
+    // A drive without a medium (an empty card reader or DVD drive) would
+    // raise a system error box that nobody is there to close.
+    DWORD errorMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &errorMode);
+    bool answers = IsDirectory(root.name + L"\\");
+    // A letter among the machine's drives whose root cannot be read is a
+    // drive without its medium; a letter that is none is no drive at all.
+    bool letterAssigned = false;
+    if (root.kind == FolderRoot::kDrive)
+        letterAssigned = ((GetLogicalDrives() >> ((root.name[0] | 0x20) - L'a')) & 1u) != 0;
+    SetThreadErrorMode(errorMode, nullptr);
+    if (answers) return true;
     if (root.kind == FolderRoot::kShare)
         SetStepFailure(L"the share " + root.name + L" of the install folder " + folder + L" does not answer");
     else
-        SetStepFailure(L"the drive " + root.name + L" of the install folder " + folder + L" is not there");
+        SetStepFailure(L"the drive " + root.name + L" of the install folder " + folder +
+                       (letterAssigned ? L" is not ready" : L" is not there"));
     return false;
 }
 

@@ -726,6 +726,24 @@ class BadInput(SetupTestCase):
                 else:
                     self.assertEqual(asked, -1, log)
 
+    def test_drive_without_its_medium_is_not_ready_rather_than_missing(self):
+        # Wine serves drive R: from a folder that is not there: the letter is
+        # among the machine's drives, its root cannot be read, as on a card
+        # reader or DVD drive with nothing in it.
+        folder = "R:\\Apps\\Vorlane Test"
+        failure = f"the drive R: of the install folder {folder} is not ready"
+        with MappedDrive("R", RIG.wine.prefix / "no medium"):
+            for source, command in (("TARGETDIR", setup(f"TARGETDIR={q(folder)}", "NUM=44")),
+                                    ("Setup.ini", setup("NUM=44"))):
+                with self.subTest(source):
+                    RIG.reset()
+                    RIG.make_dist(ini=SETUP_INI.format(target=folder if source == "Setup.ini" else TARGET, count=3,
+                                                       server="", depends="kernel32.dll;user32.dll"))
+                    code, prompts = RIG.drive(command, answers=["ok"])
+                    self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
+                    self.assertNothingChanged()
+                    self.assertIn(f"silent install failed: {failure}", RIG.setup_log())
+
     def test_folder_that_cannot_be_created_fails_its_step(self):
         # The maker's folder below the common files is taken by a file.
         wizard = {"VORL_PAGES": INSTALL_ROAD}
@@ -1522,8 +1540,9 @@ class NetworkShare:
 
 
 class MappedDrive:
-    """A drive letter of the prefix that stands for a folder of this machine.
-    The letter is among the machine's drives while the context lasts."""
+    """A drive letter of the prefix that stands for a folder of this machine
+    (a missing one: a drive whose medium is out). The letter is among the
+    machine's drives while the context lasts."""
 
     def __init__(self, letter, folder):
         self.link = RIG.wine.prefix / "dosdevices" / (letter.lower() + ":")
