@@ -15,10 +15,13 @@
 // counts from the next message), close the channel with
 // CSioManager::CloseConn (the close starts at once and no further message
 // is delivered; a later ConnSioServer from a host thread connects again)
-// and even delete its CSioManager. Everything else, above all work on the
-// host's windows, belongs on the host's own thread: post the message there
-// and return. While OnMessage runs, the channel delivers nothing else, and
-// a host thread's CloseConn or CSioManager destruction waits for it to
+// and even delete its CSioManager, as long as no host thread calls into
+// that manager or destroys it meanwhile. ConnSioServer called there is
+// ignored, with a log line: the channel is opened again from a host thread.
+// Everything else, above all work on the host's windows, belongs on the
+// host's own thread: post the message there and return. While OnMessage
+// runs, the channel delivers nothing else, and a host thread's
+// ConnSioServer, CloseConn or CSioManager destruction waits for it to
 // return, so an observer must never wait for such a thread.
 class IMsgObserver {
 public:

@@ -71,9 +71,10 @@ CSioManager::~CSioManager()
     if (!OnNetworkThread()) return;
     // Deleted by an observer: the client whose thread runs this is still
     // below on the stack. Nothing of it may call into this manager again,
-    // and it is released by a thread of its own once this thread has ended.
-    // The clients of other, ending threads can be waited for here.
-    std::vector<std::unique_ptr<sio::client>> retired;
+    // and it is released by a thread of its own once this thread has ended;
+    // that thread keeps the library loaded until it is done. The clients of
+    // other, ending threads can be waited for here.
+    std::vector<std::shared_ptr<sio::client>> retired;
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
         retired.swap(m_retired);
@@ -82,7 +83,7 @@ CSioManager::~CSioManager()
         if (client.get() != t_handler.client) continue;
         client->clear_con_listeners();
         client->clear_socket_listeners();
-        std::thread([own = std::move(client)]() mutable { own.reset(); }).detach();
+        vrplatform::RunOnOwnThread([own = std::move(client)]() mutable { own.reset(); });
     }
 }
 
@@ -119,14 +120,14 @@ void CSioManager::InitSocketIOAddr()
     m_pClient = MakeClient();
 }
 
-std::unique_ptr<sio::client> CSioManager::MakeClient()
+std::shared_ptr<sio::client> CSioManager::MakeClient()
 {
     // An address the client cannot use must not throw into the host: the
     // connect call reports it instead.
     const std::string address = vrplatform::ToMultiByte(m_strSocketIoUrl.str());
     if (address.empty()) return nullptr;
     try {
-        return std::make_unique<sio::client>(address);
+        return std::make_shared<sio::client>(address);
     } catch (const std::exception& e) {
         m_clientError = e.what();
         return nullptr;
@@ -245,7 +246,15 @@ void CSioManager::BindClient(sio::client& client)
 
 void CSioManager::ConnSioServer()
 {
-    if (!OnNetworkThread()) ReleaseRetired();
+    if (OnNetworkThread()) {
+        // The lookup would run on the network thread, and a new client's
+        // thread could deliver while this message is still being handled.
+        VRMSG_LOG(kLogEvent,
+                  L"ConnSioServer called on the network thread is ignored: the channel is opened again "
+                  L"from a host thread");
+        return;
+    }
+    ReleaseRetired();
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
         if (!m_pClient && m_bReopen) {
@@ -278,29 +287,47 @@ void CSioManager::ConnSioServer()
         VRMSG_LOG(kLogEvent, L"socket.io address empty...");
         return;
     }
-    std::lock_guard<std::mutex> lock(m_clientMutex);
-    if (!m_pClient) {
-        if (m_clientError.empty()) return;  // closed meanwhile by an observer
+    bool connecting = false;
+    {
+        std::lock_guard<std::mutex> connectLock(m_connectMutex);
+        std::shared_ptr<sio::client> client;
+        {
+            std::lock_guard<std::mutex> lock(m_clientMutex);
+            client = m_pClient;
+        }
+        if (client) {
+            // May wait for the client's previous thread to end, with no
+            // lock held that a network thread takes.
+            client->connect(query);
+            connecting = true;
+        } else if (m_clientError.empty()) {
+            return;  // closed meanwhile by an observer
+        }
+    }
+    if (!connecting) {
         VRMSG_LOG(kLogEvent, L"socket.io address not usable (%ls): %ls", m_strSocketIoUrl.GetString(),
                   Widen(m_clientError));
         return;
     }
-    // Waits for the client's thread only when that thread has ended its
-    // connection, so never for one that is inside an observer.
-    m_pClient->connect(query);
     VRMSG_LOG(kLogEvent, L"socket.io connecting to %ls", m_strSocketIoUrl.GetString());
 }
 
 void CSioManager::CloseConn()
 {
     const bool onNetworkThread = OnNetworkThread();
-    std::unique_ptr<sio::client> closing;
+    std::shared_ptr<sio::client> closing;
+    bool unbound = false;
     {
+        // A host thread's connect ends before its client is taken away. A
+        // network thread never waits for it: that connect may be waiting
+        // for this very thread.
+        std::unique_lock<std::mutex> connecting(m_connectMutex, std::defer_lock);
+        if (!onNetworkThread) connecting.lock();
         std::lock_guard<std::mutex> lock(m_clientMutex);
         if (m_bConnected && !m_bClosing) {
             m_bClosing = true;
             if (m_pClient) m_pClient->socket("")->off_all();
-            VRMSG_LOG(kLogEvent, L"clear the event bindings and listeners by off_all");
+            unbound = true;
         }
         if (onNetworkThread) {
             // This thread cannot wait for itself: the close starts now, no
@@ -314,13 +341,15 @@ void CSioManager::CloseConn()
                 m_retired.push_back(std::move(m_pClient));
                 m_bReopen = true;
             }
-            return;
+        } else {
+            closing = std::move(m_pClient);
+            m_bReopen = false;
         }
-        closing = std::move(m_pClient);
-        m_bReopen = false;
     }
+    if (unbound) VRMSG_LOG(kLogEvent, L"clear the event bindings and listeners by off_all");
+    if (onNetworkThread) return;
     // The listeners use the client until its thread has ended, so it is
-    // closed and waited for before it goes; outside the lock, as an
+    // closed and waited for before it goes; outside the locks, as an
     // observer running meanwhile may call in.
     if (closing) closing->sync_close();
     closing.reset();
@@ -329,7 +358,7 @@ void CSioManager::CloseConn()
 
 void CSioManager::ReleaseRetired()
 {
-    std::vector<std::unique_ptr<sio::client>> released;
+    std::vector<std::shared_ptr<sio::client>> released;
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
         released.swap(m_retired);

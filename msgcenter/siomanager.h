@@ -58,7 +58,7 @@ private:
     CString GetRegion();
     bool CombinePath(wchar_t* dst, const wchar_t* dir, const wchar_t* file);
     // A client for m_strSocketIoUrl, or null with m_clientError set.
-    std::unique_ptr<sio::client> MakeClient();
+    std::shared_ptr<sio::client> MakeClient();
     // Binds the listeners and the push event of BindEvnet on one client.
     void BindClient(sio::client& client);
     // A listener of `client` that runs `handler` knowing which client and
@@ -73,7 +73,9 @@ private:
     void ReleaseRetired();
 
     std::list<SioServerAddr> m_serverList;
-    std::unique_ptr<sio::client> m_pClient;
+    // Shared with a host thread's connect in progress, so that it stays
+    // valid when an observer retires it meanwhile.
+    std::shared_ptr<sio::client> m_pClient;
     std::mutex m_mutex;
     CString m_strUToken;
     CString m_strUid;
@@ -87,13 +89,19 @@ private:
     CString m_strSocketIoUrl;
     // Why no client could be made for the address (empty when one was).
     std::string m_clientError;
-    // Guards m_pClient, m_retired and the flags below against a close or a
-    // connect that an observer makes on the network thread while a host
-    // thread calls in. Never held while a client's thread is waited for.
+    // Guards m_pClient, m_retired, m_bClosing and the flags below against a
+    // close that an observer makes on the network thread while a host
+    // thread calls in. Held only for those members: never while a thread
+    // is waited for or the host is called (its log function included).
     std::mutex m_clientMutex;
+    // A host thread's connect and a host thread's close, one at a time: a
+    // client is not closed while it is being connected. Held across the
+    // connect, which may wait for the client's previous thread; never taken
+    // on a network thread, so no listener or observer waits for it.
+    std::mutex m_connectMutex;
     // Clients closed on their own network thread, which cannot wait for
     // itself: released by the next call from a host thread.
-    std::vector<std::unique_ptr<sio::client>> m_retired;
+    std::vector<std::shared_ptr<sio::client>> m_retired;
     // BindEvnet has run: a client made anew gets the same bindings.
     bool m_bEventsBound = false;
     // Closed from a network thread: the next ConnSioServer makes a new client.

@@ -2,6 +2,7 @@
 // data folders, profile (INI) values and text conversion.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "vr_cstring.h"
@@ -37,5 +38,12 @@ int ReadProfileInt(const std::wstring& path, const wchar_t* section, const wchar
 // Wide text to the multibyte form sent to the server (the ANSI code page on
 // Windows, UTF-8 elsewhere).
 std::string ToMultiByte(const std::wstring& text);
+
+// Runs `work` on a thread of its own that nobody waits for, without letting
+// it outlive this library's code: on Windows the thread keeps the module
+// loaded until it has ended, so a FreeLibrary meanwhile unloads it only
+// then; on Linux the library's unloading, and the end of the process, wait
+// for it.
+void RunOnOwnThread(std::function<void()> work);
 
 }  // namespace vrplatform

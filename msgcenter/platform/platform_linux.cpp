@@ -3,11 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform.h"
 
@@ -184,6 +189,63 @@ int ReadProfileInt(const std::wstring& path, const wchar_t* section, const wchar
 std::string ToMultiByte(const std::wstring& text)
 {
     return to_utf8(text);
+}
+
+namespace {
+
+// The threads of RunOnOwnThread. Made on first use, the list is destroyed
+// before what the library set up earlier (at exit or when the library is
+// unloaded), and it waits for every thread first.
+class OwnThreads {
+public:
+    OwnThreads() = default;
+    OwnThreads(const OwnThreads&) = delete;
+    OwnThreads& operator=(const OwnThreads&) = delete;
+    ~OwnThreads()
+    {
+        std::list<Entry> threads;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (Entry& entry : threads) entry.thread.join();
+    }
+
+    void Start(std::function<void()> work)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The threads that are done are waited for now, not at the end.
+        for (auto it = m_threads.begin(); it != m_threads.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_threads.push_back(Entry{std::thread([work = std::move(work), done] {
+                                      work();
+                                      done->store(true);
+                                  }),
+                                  done});
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex m_mutex;
+    std::list<Entry> m_threads;
+};
+
+}  // namespace
+
+void RunOnOwnThread(std::function<void()> work)
+{
+    static OwnThreads threads;
+    threads.Start(std::move(work));
 }
 
 }  // namespace vrplatform

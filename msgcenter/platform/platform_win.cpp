@@ -5,6 +5,8 @@
 // clang-format on
 
 #include <cwchar>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform.h"
@@ -65,6 +67,47 @@ std::string ToMultiByte(const std::wstring& text)
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr,
                         nullptr);
     return out;
+}
+
+namespace {
+
+struct OwnThreadWork {
+    std::function<void()> work;
+    HMODULE module;
+};
+
+DWORD WINAPI RunOwnThreadWork(void* parameter)
+{
+    HMODULE module;
+    {
+        std::unique_ptr<OwnThreadWork> job(static_cast<OwnThreadWork*>(parameter));
+        module = job->module;
+        job->work();
+    }
+    // Gives the module up and ends the thread in one step: no code of the
+    // module runs after the reference is gone.
+    FreeLibraryAndExitThread(module, 0);
+}
+
+}  // namespace
+
+void RunOnOwnThread(std::function<void()> work)
+{
+    HMODULE module = nullptr;
+    // A reference of the thread's own to the module this code lies in.
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCWSTR>(&RunOwnThreadWork), &module)) {
+        auto job = std::make_unique<OwnThreadWork>(OwnThreadWork{std::move(work), module});
+        if (HANDLE thread = CreateThread(nullptr, 0, RunOwnThreadWork, job.get(), 0, nullptr)) {
+            job.release();
+            CloseHandle(thread);
+            return;
+        }
+        FreeLibrary(module);
+        work = std::move(job->work);
+    }
+    // Without a reference or a thread of that kind the work still runs.
+    std::thread(std::move(work)).detach();
 }
 
 }  // namespace vrplatform

@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 
 #include "rig.h"
+#include "socketio/internal/sio_client_impl.h"
 #include "socketio/sio_client.h"
 
 using namespace std::chrono_literals;
@@ -111,31 +113,64 @@ std::string query_string_of(const Event& e)
     return url.substr(url.find('?') + 1);
 }
 
+#ifdef _WIN32
+using native_socket = SOCKET;
+void close_socket(native_socket fd)
+{
+    closesocket(fd);
+}
+#else
+using native_socket = int;
+void close_socket(native_socket fd)
+{
+    close(fd);
+}
+#endif
+
+// A TCP socket bound to a free loopback port, listening when asked to.
+class LoopbackSocket {
+public:
+    explicit LoopbackSocket(bool listening)
+    {
+#ifdef _WIN32
+        static const bool started = [] {
+            WSADATA data;
+            return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        }();
+        (void)started;
+        int len = sizeof(sockaddr_in);
+#else
+        socklen_t len = sizeof(sockaddr_in);
+#endif
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        if (listening) listen(m_fd, 8);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~LoopbackSocket()
+    {
+        close_socket(m_fd);
+    }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+    int port() const
+    {
+        return m_port;
+    }
+
+private:
+    native_socket m_fd;
+    int m_port = 0;
+};
+
+// A loopback port where nothing listens.
 int free_port()
 {
-#ifdef _WIN32
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    (void)started;
-    SOCKET fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int len = sizeof(sockaddr_in);
-#else
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    socklen_t len = sizeof(sockaddr_in);
-#endif
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-#ifdef _WIN32
-    closesocket(fd);
-#else
-    close(fd);
-#endif
-    return ntohs(addr.sin_port);
+    return LoopbackSocket(false).port();
 }
 
 const char* kHandshake = R"(0{"sid":"raw-sid","upgrades":[],"pingInterval":25000,"pingTimeout":60000})";
@@ -270,6 +305,50 @@ TEST(Connection, ConnectWhileOpenChangesNothing)
     EXPECT_NE(server.events("connection")[0].line.find("&a=1"), std::string::npos);
     EXPECT_EQ(probe.with([&] { return probe.closed; }),
               std::vector<sio::client::close_reason>{sio::client::close_reason_normal});
+}
+
+// A user's close ends against a peer that has stopped answering, once
+// websocketpp gives up on the peer's part of the close or of the opening.
+TEST(Connection, CloseEndsAgainstAPeerThatStoppedAnswering)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sio::client&)> open;  // until the peer answers nothing more
+    };
+    std::unique_ptr<NodeRig> peer;
+    const Case cases[] = {
+        // Open, then the peer reads nothing more: the close frame goes unanswered.
+        {"open connection",
+         [&](sio::client& c) {
+             peer = std::make_unique<NodeRig>("raw", std::string("{\"script\":[{\"text\":") +
+                                                         rig::json_quote(kHandshake) +
+                                                         "},{\"text\":\"40\"},{\"pause\":true}]}");
+             c.connect(peer->url(), {});
+             ASSERT_TRUE(peer->wait_for("paused"));
+         }},
+        // A listener whose connections nobody accepts: the upgrade goes unanswered.
+        {"connection being made",
+         [&](sio::client& c) {
+             peer.reset();
+             // The system completes the connection; nobody reads the upgrade.
+             static LoopbackSocket listener(true);
+             c.connect("http://127.0.0.1:" + std::to_string(listener.port()), {});
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sio::client c;
+        k.open(c);
+        std::atomic<bool> closed{false};
+        std::thread closing([&] {
+            c.sync_close();
+            closed = true;
+        });
+        const bool ended = rig::eventually([&] { return closed.load(); });
+        EXPECT_TRUE(ended) << "the close waits for the peer";
+        if (!ended) std::abort();  // the network thread never ends
+        closing.join();
+    }
 }
 
 struct BrokenHandshake {
@@ -550,6 +629,66 @@ TEST(Reconnection, CloseFromTheReconnectListenerEndsTheAttempts)
     c.sync_close();
     EXPECT_EQ(peer.count("attempt"), 1u);
     EXPECT_EQ(reconnects.load(), 1);
+}
+
+// A client that waits to reconnect ends at once: its pending reconnection
+// is not waited for.
+TEST(Reconnection, DestroyingAWaitingClientReturnsAtOnce)
+{
+    Probe probe;
+    auto c = std::make_unique<sio::client>("http://127.0.0.1:" + std::to_string(free_port()));
+    probe.attach(*c);
+    c->set_reconnect_delay(60000);
+    c->connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return !probe.reconnects.empty(); }); }));
+    std::atomic<bool> gone{false};
+    std::thread destroy([&] {
+        c.reset();
+        gone = true;
+    });
+    // Well before the reconnection would be due.
+    EXPECT_TRUE(rig::eventually([&] { return gone.load(); }));
+    destroy.join();
+}
+
+// connect takes over a client whose reconnection is pending in one step: a
+// reconnection that falls due meanwhile does not start, so connect never
+// waits for a live connection.
+TEST(Reconnection, ConnectWhileAReconnectionFallsDueTakesTheClientOver)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    Probe probe;
+    sio::client c(server.url());
+    probe.attach(c);
+    std::atomic<int> attempts{0};
+    c.set_reconnecting_listener([&] { ++attempts; });
+    c.set_reconnect_delay(100);
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(server.wait_for("connection"));
+    struct Unhook {
+        ~Unhook() { sio::connect_handover_hook = nullptr; }
+    } unhook;
+    for (size_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const size_t scheduled = probe.with([&] { return probe.reconnects.size(); });
+        server.command(R"({"cmd":"drop"})");
+        ASSERT_TRUE(
+            rig::eventually([&] { return probe.with([&] { return probe.reconnects.size(); }) > scheduled; }));
+        // The reconnection falls due while connect holds the client.
+        sio::connect_handover_hook = [] { std::this_thread::sleep_for(500ms); };
+        auto connecting =
+            std::async(std::launch::async, [&] { c.connect(std::map<std::string, std::string>{}); });
+        if (connecting.wait_for(20s) != std::future_status::ready) {
+            c.close();  // ends the live connection it waits for
+            connecting.wait();
+            FAIL() << "connect waited for a live connection";
+        }
+        sio::connect_handover_hook = nullptr;
+        ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == round + 1; }));
+        ASSERT_TRUE(probe.wait_open("/"));
+    }
+    EXPECT_EQ(attempts.load(), 0);
+    c.sync_close();
 }
 
 class Tls : public testing::Test {

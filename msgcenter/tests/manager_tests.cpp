@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "msgsubject.h"
@@ -115,10 +116,7 @@ protected:
 #endif
         program_dir = fs::path(narrow(vrplatform::ModuleFileName())).parent_path();
         fs::remove(program_dir / "server.ini");
-        vr365SetLogSink([this](int level, const std::wstring& text) {
-            std::lock_guard<std::mutex> lock(log_mutex);
-            log.emplace_back(level, narrow(text));
-        });
+        vr365SetLogSink([this](int level, const std::wstring& text) { record(level, text); });
         set_link("");
     }
 
@@ -131,6 +129,12 @@ protected:
 #else
         rig::remove_tree(data);
 #endif
+    }
+
+    void record(int level, const std::wstring& text)
+    {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        log.emplace_back(level, narrow(text));
     }
 
     void set_link(const std::string& url)
@@ -339,7 +343,11 @@ TEST_P(ManagerWithServer, AnObserverClosesTheChannelAndTheHostOpensItAgain)
     NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + "}");
     set_link(server.url());
     CSioManager manager;
-    ActingObserver observer([&] { manager.CloseConn(); });
+    // Opening the channel again from OnMessage is left to a host thread.
+    ActingObserver observer([&] {
+        manager.CloseConn();
+        manager.ConnSioServer();
+    });
     vrMsgSetObserver(&observer);
     manager.SetSioParam(L"u", L"t", L"");
     manager.BindEvnet();
@@ -349,6 +357,10 @@ TEST_P(ManagerWithServer, AnObserverClosesTheChannelAndTheHostOpensItAgain)
     ASSERT_TRUE(observer.wait_acted());
     ASSERT_TRUE(server.wait_for("disconnect"));
     EXPECT_TRUE(logged("clear the event bindings and listeners by off_all"));
+    EXPECT_TRUE(
+        logged("ConnSioServer called on the network thread is ignored: the channel is opened again "
+               "from a host thread"));
+    EXPECT_EQ(server.count("connection"), 1u);
 
     // A host thread connects again, on a new client with the same bindings.
     manager.ConnSioServer();
@@ -377,6 +389,15 @@ TEST_F(Manager, AnObserverDeletesTheManager)
     manager->BindEvnet();
     manager->ConnSioServer();
     ASSERT_TRUE(server.wait_for("connection"));
+    const std::string connected = "socket.io connect success，session id: ";
+    ASSERT_TRUE(wait_logged(connected));
+    std::string session;
+    {
+        std::lock_guard<std::mutex> lock(log_mutex);
+        for (const auto& [level, text] : log)
+            if (text.find(connected) == 0) session = text.substr(connected.size());
+    }
+    ASSERT_FALSE(session.empty());
     server.command(kPushAbc);
     ASSERT_TRUE(observer.wait_acted());
     ASSERT_TRUE(server.wait_for("disconnect"));
@@ -392,6 +413,65 @@ TEST_F(Manager, AnObserverDeletesTheManager)
     ASSERT_TRUE(observer.wait_count(2));
     next.CloseConn();
     EXPECT_EQ(observer.received(), (std::vector<std::pair<int, std::wstring>>{{7, L"abc"}, {2, L"ok"}}));
+    // No listener of the deleted manager ran after the deletion: its
+    // client's close, long over, was not reported.
+    EXPECT_EQ(log_count("socket.io closed, session id: " + session), 0u) << log_text();
+    EXPECT_EQ(log_count("socket.io connect failed."), 0u);
+    EXPECT_EQ(log_count("socket.io reconnected"), 0u);
+}
+
+// The host's log function may wait for the host's own lock, which another
+// host thread holds while it calls the manager: the manager writes its
+// lines with no lock of its own held, so both calls end.
+TEST_F(Manager, LinesAreLoggedWithNoLockHeldThatAnotherHostCallNeeds)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    set_link(server.url());
+    struct Case {
+        const char* line;  // written by `call`, on the test's thread
+        std::function<void(CSioManager&)> call;
+        std::function<void(CSioManager&)> other;  // another host thread, holding the host's lock
+    };
+    const Case cases[] = {
+        {"socket.io connecting to", [](CSioManager& m) { m.ConnSioServer(); },
+         [](CSioManager& m) { m.ConnSioServer(); }},
+        {"clear the event bindings and listeners by off_all", [](CSioManager& m) { m.CloseConn(); },
+         [](CSioManager& m) { m.ConnSioServer(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CSioManager manager;
+        manager.SetSioParam(L"u", L"t", L"");
+        manager.BindEvnet();
+        if (std::string(c.line).find("off_all") != std::string::npos) {
+            manager.ConnSioServer();
+            ASSERT_TRUE(wait_logged("socket.io connect success"));
+        }
+        std::mutex host_lock;
+        std::promise<void> entered;
+        std::atomic<bool> seen{false};
+        const std::string line = c.line;
+        vr365SetLogSink([&](int level, const std::wstring& text) {
+            record(level, text);
+            if (narrow(text).find(line) == std::string::npos || seen.exchange(true)) return;
+            entered.set_value();
+            std::lock_guard<std::mutex> lock(host_lock);
+        });
+        std::promise<void> holding;
+        std::thread other([&] {
+            std::unique_lock<std::mutex> lock(host_lock);
+            holding.set_value();
+            entered.get_future().wait();
+            c.other(manager);
+        });
+        holding.get_future().wait();
+        auto call = std::async(std::launch::async, [&] { c.call(manager); });
+        const bool ended = call.wait_for(20s) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the log line was written with a lock held that the other call needs";
+        if (!ended) std::abort();  // both threads wait for each other for good
+        other.join();
+        vr365SetLogSink([this](int level, const std::wstring& text) { record(level, text); });
+    }
 }
 
 TEST_F(Manager, PrivateModeSendsTheServerOfTheLatestLookup)

@@ -44,6 +44,8 @@
 
 namespace sio {
 
+void (*connect_handover_hook)() = nullptr;
+
 unsigned reconnect_delay(unsigned made, unsigned delay, unsigned delay_max)
 {
     unsigned n = made < 32 ? made : 32;
@@ -182,6 +184,9 @@ public:
         if (m_network_thread) {
             asio::post(m_client.get_io_service(), [this] {
                 for_each_socket([](sio::socket& s) { socket_access::on_close(s); });
+                // A pending reconnection would keep the loop, and this
+                // destructor, until it fires.
+                stop_timers();
                 // A client closed before (its user's close, then its end)
                 // has nothing left to close: no error for it.
                 if (!m_con.expired()) close_impl(websocketpp::close::status::normal, "End by user");
@@ -221,7 +226,16 @@ public:
                  const std::map<std::string, std::string>& headers) override
     {
         if (m_network_thread) {
-            if (m_con_state == con_opening || m_con_state == con_opened) return;
+            // The connection is taken over in one step: a closed client
+            // becomes opening before the previous thread is waited for, so
+            // a reconnection that falls due meanwhile does not start and
+            // the wait never meets a live connection. A closing one ends
+            // on its own and starts no reconnection.
+            con_state state = m_con_state.load();
+            while (state == con_closed && !m_con_state.compare_exchange_weak(state, con_opening)) {
+            }
+            if (state == con_opening || state == con_opened) return;
+            if (connect_handover_hook) connect_handover_hook();
             // A pending reconnection would keep the loop alive until it fires.
             asio::post(m_client.get_io_service(), [this] { stop_timers(); });
             m_network_thread->join();
@@ -394,7 +408,10 @@ private:
         websocketpp::close::status::value code = websocketpp::close::status::normal;
         websocketpp::lib::error_code ec;
         connection_ptr con = m_client.get_con_from_hdl(hdl, ec);
-        if (!ec && con) code = con->get_local_close_code();
+        if (!ec && con) {
+            code = con->get_local_close_code();
+            release_socket(con);
+        }
         m_con.reset();
         stop_timers();
         for_each_socket([](sio::socket& s) { socket_access::on_disconnect(s); });
@@ -422,7 +439,10 @@ private:
         int status = 0;
         websocketpp::lib::error_code ec;
         connection_ptr con = m_client.get_con_from_hdl(hdl, ec);
-        if (!ec && con) status = static_cast<int>(con->get_response_code());
+        if (!ec && con) {
+            status = static_cast<int>(con->get_response_code());
+            release_socket(con);
+        }
         m_http_status = status;
         for_each_socket([](sio::socket& s) { socket_access::on_disconnect(s); });
         // A close requested while connecting ends the attempts here.
@@ -431,6 +451,19 @@ private:
             return;
         }
         if (m_fail_listener) m_fail_listener();
+    }
+
+    // A connection that ended without its peer's end (a close or an open
+    // handshake that timed out) may still have a read waiting on its
+    // socket. Windows does not end that read when the socket is shut down,
+    // only when the peer closes, which a peer that stopped answering never
+    // does: the read would keep the network thread for good. The socket is
+    // closed instead, which ends the read.
+    static void release_socket(connection_ptr const& con)
+    {
+        if (!con->get_ec()) return;
+        std::error_code ignored;
+        con->get_raw_socket().close(ignored);
     }
 
     void schedule_reconnect()

@@ -56,6 +56,11 @@ public:
     virtual void on_socket_opened(const std::string& nsp) = 0;
 };
 
+// Called by connect after it has taken a closed client over and before it
+// waits for the client's previous network thread: the tests let a due
+// reconnection fire there. Null in the product.
+extern void (*connect_handover_hook)();
+
 std::unique_ptr<client_impl_base> make_client_impl(const std::string& uri, bool tls);
 
 // Delay before the next reconnection attempt after `made` attempts.

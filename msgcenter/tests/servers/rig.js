@@ -151,6 +151,11 @@ function sendStep(ws, step) {
   if (step.text !== undefined) ws.send(step.text);
   else if (step.binary !== undefined) ws.send(Buffer.from(step.binary, 'base64'), { binary: true });
   else if (step.close) ws.close(step.close);
+  else if (step.pause) {
+    // Reads nothing more: a close frame of the client goes unanswered.
+    ws._socket.pause();
+    report({ event: 'paused' });
+  }
 }
 
 commands.close_all = () => {
