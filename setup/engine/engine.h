@@ -120,15 +120,32 @@ bool Install3DMouseConfig();
 // name the install composes below it (the 3D mouse settings file, 58
 // characters) must still fit a path of kPathChars.
 constexpr size_t kMaxTargetDirChars = 200;
-// A folder the user typed or passed: absolute, on a drive or below a network
-// share (\\server\share\folder), no invalid characters, short enough for the
-// program's buffers. 0 when it is fine, else the text id of the complaint
-// (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
+// A folder the user typed or passed (TARGETDIR): absolute, on a drive or below
+// a network share (\\server\share\folder), no invalid characters, short
+// enough for the program's buffers. 0 when it is fine, else the text id of the
+// complaint (IDS_PATH_INPUT_ERROR or IDS_PATH_INVALID_CHARS).
 // A path naming a file, or with a file on its way, is no folder (IDS_PATH_INPUT_ERROR).
 int CheckTargetPath(const std::wstring& path);
-// The drive or the network share that holds such a folder is there (a drive
-// root, or a share that answers); else false, with the reason as the step
-// failure. A path of neither form passes: CheckTargetPath judges it.
+// The drive or network share that holds an install folder, as the install
+// steps take the folder: "X:" alone or before a separator (a drive's root is
+// "X:" once its backslash is trimmed), or two separators, a server, a
+// separator and a share, alone or before a separator; "\\" and "/" both
+// separate. The name is the folder's own text up to the separator after the
+// drive or the share ("Q:", "\\server\share", "//server/share"). kNone for
+// a folder that names neither: a relative path, "C:folder", "\folder", a
+// server without a share.
+struct FolderRoot {
+    enum Kind { kNone, kDrive, kShare } kind = kNone;
+    std::wstring name;
+};
+FolderRoot InstallFolderRoot(const std::wstring& folder);
+// The silent install's judgement of its folder, whichever source gave it
+// (TARGETDIR, which CheckTargetPath has passed first, Setup.ini or the
+// installed copy's InstallLocation): it names a drive or a share
+// (InstallFolderRoot), and that drive is there with its medium in, or that
+// share answers. Else false, with the reason as the step failure. Asking a
+// share may take the network's timeout, so the question goes to the setup
+// log first.
 bool TargetRootAnswers(const std::wstring& folder);
 
 // ---- files opened by their ANSI path ----

@@ -182,16 +182,49 @@ int CheckTargetPath(const std::wstring& path)
     return 0;
 }
 
+FolderRoot InstallFolderRoot(const std::wstring& folder)
+{
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    auto endsName = [&](size_t i) { return i == folder.size() || separator(folder[i]); };
+    wchar_t letter = folder.empty() ? 0 : static_cast<wchar_t>(folder[0] | 0x20);
+    if (folder.size() >= 2 && letter >= L'a' && letter <= L'z' && folder[1] == L':' && endsName(2))
+        return {FolderRoot::kDrive, folder.substr(0, 2)};
+    if (folder.size() < 2 || !separator(folder[0]) || !separator(folder[1])) return {};
+    size_t server = 2;
+    while (!endsName(server)) ++server;
+    if (server == 2 || server == folder.size()) return {};
+    size_t share = server + 1;
+    while (!endsName(share)) ++share;
+    if (share == server + 1) return {};
+    return {FolderRoot::kShare, folder.substr(0, share)};
+}
+
 bool TargetRootAnswers(const std::wstring& folder)
 {
-    size_t begin = FoldersBegin(folder);
-    if (begin == 0 || IsDirectory(folder.substr(0, begin))) return true;
-    if (begin == 3)
-        SetStepFailure(L"the drive " + folder.substr(0, 2) + L" of the install folder " + folder +
-                       L" is not there");
+    FolderRoot root = InstallFolderRoot(folder);
+    if (root.kind == FolderRoot::kNone) {
+        SetStepFailure(L"the install folder " + folder + L" names neither a drive nor a network share");
+        return false;
+    }
+    if (root.kind == FolderRoot::kShare)
+        WriteSetupLog(L"silent install: asking the share " + root.name + L" of the install folder " + folder);
+    // A drive without a medium (an empty card reader or DVD drive) would
+    // raise a system error box that nobody is there to close.
+    DWORD errorMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &errorMode);
+    bool answers = IsDirectory(root.name + L"\\");
+    // A letter among the machine's drives whose root cannot be read is a
+    // drive without its medium; a letter that is none is no drive at all.
+    bool letterAssigned = false;
+    if (root.kind == FolderRoot::kDrive)
+        letterAssigned = ((GetLogicalDrives() >> ((root.name[0] | 0x20) - L'a')) & 1u) != 0;
+    SetThreadErrorMode(errorMode, nullptr);
+    if (answers) return true;
+    if (root.kind == FolderRoot::kShare)
+        SetStepFailure(L"the share " + root.name + L" of the install folder " + folder + L" does not answer");
     else
-        SetStepFailure(L"the share " + folder.substr(0, begin - 1) + L" of the install folder " + folder +
-                       L" does not answer");
+        SetStepFailure(L"the drive " + root.name + L" of the install folder " + folder +
+                       (letterAssigned ? L" is not ready" : L" is not there"));
     return false;
 }
 

@@ -358,9 +358,10 @@ int SilentInstallRun(const CommandLineMap& commandLine)
 {
     Run run{nullptr, true, {}, {}};
     if (!TakeTargetDirArgument(commandLine)) return 0;
-    // A missing drive or a share that does not answer would only show when
-    // the folder is made, after the prerequisites, the packages and the
-    // setup key have changed the machine.
+    // The folder, from TARGETDIR, Setup.ini or the installed copy's entry:
+    // one that names no drive or share, a missing drive or a share that does
+    // not answer would only show when the folder is made, after the
+    // prerequisites, the packages and the setup key have changed the machine.
     if (!TargetRootAnswers(SetupState.targetDir)) return 0;
     if (auto it = commandLine.find(L"NUM"); it != commandLine.end())
         SetupState.num = _wtoi(it->second.c_str());

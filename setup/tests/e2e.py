@@ -171,12 +171,7 @@ class Wine:
             self.prefix.mkdir(parents=True, exist_ok=True)
             subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=300)
-        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-        subprocess.run(["wineserver", "-k"], env=self.env, **quiet)
-        subprocess.run(["wineserver", "-w"], env=self.env, **quiet)
-        # A persistent server saves the start-up of one per program run; it
-        # keeps no pipe of ours open.
-        subprocess.run(["wineserver", "-p"], env=self.env, **quiet)
+        self.restart()
         self.run("reg", "add", "HKLM\\" + NDP_KEY + "\\v4\\Full", "/v", "Version", "/d", "4.8.04084", "/f",
                  "/reg:32", check=True)
         # Xvfb runs no window manager. Wine hands its top-level windows to one
@@ -186,6 +181,14 @@ class Wine:
         # neither repaints nor takes clicks. A desktop's window manager answers
         # at once; Wine keeps its windows to itself here instead.
         self.run("reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f", check=True)
+
+    def restart(self):
+        """A new server for the prefix: the mount manager it starts lists the
+        drive letters that the prefix's dosdevices map now."""
+        self.stop()
+        # A persistent server saves the start-up of one per program run; it
+        # keeps no pipe of ours open.
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop(self):
         quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
@@ -475,6 +478,38 @@ class Silent(SetupTestCase):
         self.assertFalse(RIG.exists(PROGRAMS))
         self.assertIn("silent install: done in C:\\Vorlane 2025", RIG.setup_log())
 
+    def test_folder_of_setup_ini_in_any_form_on_a_drive_or_share_that_is_there_installs(self):
+        # The install uses the folder as Setup.ini gives it, less its
+        # trailing backslashes: the same text that was judged, forward
+        # slashes kept.
+        scratch = Path(tempfile.mkdtemp(prefix="vorl-drive-s-"))
+        try:
+            with MappedDrive("S", scratch), NetworkShare() as share:
+                cases = [("C:/Apps/Vorlane Test", "C:/Apps/Vorlane Test", RIG.wine.host("C:\\Apps\\Vorlane Test")),
+                         ("S:\\", "S:", scratch),
+                         ("\\\\vorlserver\\apps\\", "\\\\vorlserver\\apps", share.folder),
+                         ("//vorlserver/apps/Vorlane 2025", "//vorlserver/apps/Vorlane 2025",
+                          share.folder / "Vorlane 2025")]
+                for written, folder, host in cases:
+                    with self.subTest(written):
+                        RIG.reset()
+                        RIG.make_dist(ini=SETUP_INI.format(target=written, count=3, server="",
+                                                           depends="kernel32.dll;user32.dll"))
+                        code, prompts = RIG.drive(setup("NUM=44"))
+                        self.assertEqual((code, prompts), (EXIT_DONE, []))
+                        # The package programs read the folder from the
+                        # setup key; the registration program has it passed.
+                        self.assertEqual(RIG.registry("HKLM", SETUP_KEY)["path"], folder)
+                        telbrook = [line for line in RIG.trace() if "Telbrook" in line]
+                        self.assertEqual(len(telbrook), 1, RIG.trace())
+                        self.assertIn(f' TARGETDIR="{folder}" ', telbrook[0])
+                        for name in ("Setup.exe", "Tamberlin.dll", "Setup.ini", "install.log"):
+                            self.assertTrue((host / name).exists(), name)
+                        self.assertIn(f"silent install: done in {folder}", RIG.setup_log())
+        finally:
+            shutil.rmtree(RIG.wine.host("C:\\Apps"), ignore_errors=True)
+            shutil.rmtree(scratch, ignore_errors=True)
+
     def test_system_libraries_planted_beside_the_setup_are_not_loaded(self):
         RIG.make_dist()
         RIG.plant(PLANTED_SYSTEM_LIBRARIES)
@@ -631,6 +666,83 @@ class BadInput(SetupTestCase):
                 self.assertFalse(RIG.exists(COMMON))
                 self.assertIn(f"silent install failed: {root} of the install folder {folder} {verdict}",
                               RIG.setup_log())
+
+    def test_folder_of_setup_ini_or_the_installed_entry_in_any_form_is_judged_before_anything_changes(self):
+        # Without TARGETDIR the folder is Setup.ini's ([x64] SETUP_DEST here,
+        # [SETUP] PATH for the 64-bit package), trimmed of trailing
+        # backslashes, or the installed copy's InstallLocation as it stands.
+        # The prefix has no drive Q: and no server at all.
+        self.assertFalse((RIG.wine.prefix / "dosdevices" / "q:").exists())
+        self.assertFalse((RIG.wine.prefix / "dosdevices" / "unc").exists())
+
+        def missing_drive(folder):
+            return f"the drive Q: of the install folder {folder} is not there"
+
+        def unanswered(share, folder):
+            return f"the share {share} of the install folder {folder} does not answer"
+
+        def neither(folder):
+            return f"the install folder {folder} names neither a drive nor a network share"
+
+        share = "\\\\server\\share"
+        cases = [
+            ("SETUP_DEST", "Q:\\Apps\\Vorlane Test", missing_drive("Q:\\Apps\\Vorlane Test")),
+            ("SETUP_DEST", "Q:\\", missing_drive("Q:")),
+            ("SETUP_DEST", "Q:/Apps/Vorlane Test", missing_drive("Q:/Apps/Vorlane Test")),
+            ("SETUP_DEST", share + "\\", unanswered(share, share)),
+            ("SETUP_DEST", "//server/share/Apps", unanswered("//server/share", "//server/share/Apps")),
+            ("PATH", "Q:\\", missing_drive("Q:")),
+            ("InstallLocation", share + "\\", unanswered(share, share + "\\")),
+            # Forms that name neither a drive nor a share: the install would
+            # land below whatever folder is current.
+            ("SETUP_DEST", "Apps\\Vorlane Test", neither("Apps\\Vorlane Test")),
+            ("SETUP_DEST", "C:Apps\\Vorlane Test", neither("C:Apps\\Vorlane Test")),
+            ("SETUP_DEST", "\\\\server", neither("\\\\server")),
+        ]
+        for source, folder, failure in cases:
+            with self.subTest(f"{source}={folder}"):
+                RIG.reset()
+                ini = SETUP_INI.format(target=folder if source == "SETUP_DEST" else TARGET, count=3, server="",
+                                       depends="kernel32.dll;user32.dll")
+                if source == "PATH":
+                    ini = ini.replace("WOW64=0", "WOW64=1\nPATH=" + folder)
+                RIG.make_dist(ini=ini)
+                if source == "InstallLocation":
+                    for name, value in (("Platform", "x86"), ("InstallLocation", folder)):
+                        RIG.wine.run("reg", "add", "HKLM\\" + UNINSTALL_KEY, "/v", name, "/d", value, "/f",
+                                     "/reg:32", check=True)
+                code, prompts = RIG.drive(setup("NUM=44"), answers=["ok"])
+                self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
+                self.assertNothingChanged()
+                self.assertFalse(RIG.exists(COMMON))
+                log = RIG.setup_log()
+                self.assertIn(f"silent install failed: {failure}", log)
+                # A share that does not answer may keep the run for the
+                # network's timeout: the log says what it waits for first.
+                asked = log.find("silent install: asking the share ")
+                if failure.endswith("does not answer"):
+                    self.assertIn("silent install: asking " + failure.removesuffix(" does not answer"), log)
+                    self.assertLess(asked, log.find("silent install failed: "))
+                else:
+                    self.assertEqual(asked, -1, log)
+
+    def test_drive_without_its_medium_is_not_ready_rather_than_missing(self):
+        # Wine serves drive R: from a folder that is not there: the letter is
+        # among the machine's drives, its root cannot be read, as on a card
+        # reader or DVD drive with nothing in it.
+        folder = "R:\\Apps\\Vorlane Test"
+        failure = f"the drive R: of the install folder {folder} is not ready"
+        with MappedDrive("R", RIG.wine.prefix / "no medium"):
+            for source, command in (("TARGETDIR", setup(f"TARGETDIR={q(folder)}", "NUM=44")),
+                                    ("Setup.ini", setup("NUM=44"))):
+                with self.subTest(source):
+                    RIG.reset()
+                    RIG.make_dist(ini=SETUP_INI.format(target=folder if source == "Setup.ini" else TARGET, count=3,
+                                                       server="", depends="kernel32.dll;user32.dll"))
+                    code, prompts = RIG.drive(command, answers=["ok"])
+                    self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
+                    self.assertNothingChanged()
+                    self.assertIn(f"silent install failed: {failure}", RIG.setup_log())
 
     def test_folder_that_cannot_be_created_fails_its_step(self):
         # The maker's folder below the common files is taken by a file.
@@ -1425,6 +1537,25 @@ class NetworkShare:
         prefix = "\\\\vorlserver\\apps\\"
         assert path.startswith(prefix), path
         return self.folder.joinpath(*path[len(prefix):].split("\\"))
+
+
+class MappedDrive:
+    """A drive letter of the prefix that stands for a folder of this machine
+    (a missing one: a drive whose medium is out). The letter is among the
+    machine's drives while the context lasts."""
+
+    def __init__(self, letter, folder):
+        self.link = RIG.wine.prefix / "dosdevices" / (letter.lower() + ":")
+        self.folder = folder
+
+    def __enter__(self):
+        self.link.symlink_to(self.folder)
+        RIG.wine.restart()
+        return self
+
+    def __exit__(self, *exc):
+        self.link.unlink()
+        RIG.wine.restart()
 
 
 class Wizard(PageTestCase):

@@ -87,6 +87,45 @@ TEST(TargetPath, OnlyAbsoluteFoldersWithValidCharactersThatFitTheBuffers)
     EXPECT_EQ(CheckTargetPath(L"\\\\server\\share\\" + std::wstring(200, L'a')), IDS_PATH_INPUT_ERROR);
 }
 
+TEST(TargetPath, InstallFolderRootIsTheDriveOrShareInEveryFormTheInstallStepsTake)
+{
+    const struct {
+        const wchar_t* folder;
+        FolderRoot::Kind kind;
+        const wchar_t* root;
+    } cases[] = {
+        {LR"(Q:\Apps\Vorlane Test)", FolderRoot::kDrive, L"Q:"},
+        // A drive's root, its backslash trimmed or not, and either separator.
+        {L"Q:", FolderRoot::kDrive, L"Q:"},
+        {LR"(q:\)", FolderRoot::kDrive, L"q:"},
+        {L"Q:/Apps/Vorlane Test", FolderRoot::kDrive, L"Q:"},
+        {L"Q:/", FolderRoot::kDrive, L"Q:"},
+        {LR"(\\server\share\Apps)", FolderRoot::kShare, LR"(\\server\share)"},
+        // A share's root, trimmed or not; forward slashes, or both kinds.
+        {LR"(\\server\share)", FolderRoot::kShare, LR"(\\server\share)"},
+        {LR"(\\server\share\)", FolderRoot::kShare, LR"(\\server\share)"},
+        {L"//server/share/Apps", FolderRoot::kShare, L"//server/share"},
+        {LR"(\/server/share\Apps)", FolderRoot::kShare, LR"(\/server/share)"},
+        // Neither: relative to a current folder, a server without its share,
+        // an empty server or share name, no letter before the colon.
+        {LR"(Apps\Vorlane Test)", FolderRoot::kNone, L""},
+        {LR"(Q:Apps\Vorlane Test)", FolderRoot::kNone, L""},
+        {LR"(\Apps\Vorlane Test)", FolderRoot::kNone, L""},
+        {LR"(\\server)", FolderRoot::kNone, L""},
+        {LR"(\\server\)", FolderRoot::kNone, L""},
+        {LR"(\\\share\Apps)", FolderRoot::kNone, L""},
+        {LR"(\\server\\Apps)", FolderRoot::kNone, L""},
+        {LR"(1:\Apps)", FolderRoot::kNone, L""},
+        {L":", FolderRoot::kNone, L""},
+        {L"", FolderRoot::kNone, L""},
+    };
+    for (const auto& c : cases) {
+        FolderRoot root = InstallFolderRoot(c.folder);
+        EXPECT_EQ(root.kind, c.kind) << ToUtf8(c.folder);
+        EXPECT_EQ(root.name, c.root) << ToUtf8(c.folder);
+    }
+}
+
 // ---- digest and signature ----
 
 TEST(Md5, Rfc1321TestSuite)
