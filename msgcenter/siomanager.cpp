@@ -2,7 +2,6 @@
 
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 #include "macaddr.h"
 #include "msgsubject.h"

@@ -231,7 +231,7 @@ class Rig:
         for name in ("prompts.txt", "command.txt"):
             (self.tools / name).unlink(missing_ok=True)
 
-    def make_dist(self, server="", depends="kernel32.dll;user32.dll", count=3, ini=None, omit=()):
+    def make_dist(self, server="", depends="kernel32.dll;user32.dll", count=3, ini=None, omit=(), target=TARGET):
         dist = self.wine.host(DIST)
         (dist / "Msi").mkdir(parents=True, exist_ok=True)
         (dist / "files" / "payload").mkdir(parents=True, exist_ok=True)
@@ -251,7 +251,7 @@ class Rig:
             shutil.copy(self.bin / "setup_tracer.exe", dist / "files" / "payload" / name)
         for name in ("Brenish.dll", "Sorrel.dll"):
             shutil.copy(self.bin / "setup_component.dll", dist / "files" / "payload" / name)
-        text = ini if ini is not None else SETUP_INI.format(target=TARGET, count=count, server=server, depends=depends)
+        text = ini if ini is not None else SETUP_INI.format(target=target, count=count, server=server, depends=depends)
         (dist / "Setup.ini").write_bytes(text.replace("\n", "\r\n").encode("utf-8"))
         for name in omit:
             self.wine.host(DIST + "\\" + name).unlink()
@@ -493,8 +493,7 @@ class Silent(SetupTestCase):
                 for written, folder, host in cases:
                     with self.subTest(written):
                         RIG.reset()
-                        RIG.make_dist(ini=SETUP_INI.format(target=written, count=3, server="",
-                                                           depends="kernel32.dll;user32.dll"))
+                        RIG.make_dist(target=written)
                         code, prompts = RIG.drive(setup("NUM=44"))
                         self.assertEqual((code, prompts), (EXIT_DONE, []))
                         # The package programs read the folder from the
@@ -737,8 +736,7 @@ class BadInput(SetupTestCase):
                                     ("Setup.ini", setup("NUM=44"))):
                 with self.subTest(source):
                     RIG.reset()
-                    RIG.make_dist(ini=SETUP_INI.format(target=folder if source == "Setup.ini" else TARGET, count=3,
-                                                       server="", depends="kernel32.dll;user32.dll"))
+                    RIG.make_dist(target=folder if source == "Setup.ini" else TARGET)
                     code, prompts = RIG.drive(command, answers=["ok"])
                     self.assertEqual((code, prompts), (EXIT_STEP_FAILED, []))
                     self.assertNothingChanged()
@@ -2191,8 +2189,7 @@ class Browser(PageTestCase):
         for shot, target, text, answer in cases:
             with self.subTest(shot):
                 RIG.reset()
-                RIG.make_dist(ini=SETUP_INI.format(target=target, count=3, server="",
-                                                   depends="kernel32.dll;user32.dll"))
+                RIG.make_dist(target=target)
                 if target == TARGET:
                     RIG.wine.host(TARGET).mkdir(parents=True, exist_ok=True)
                     RIG.wine.host(TARGET + "\\keep.txt").write_text("x")
