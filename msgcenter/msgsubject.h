@@ -2,6 +2,8 @@
 // through which the host reaches it.
 #pragma once
 
+#include <condition_variable>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +25,19 @@
 // runs, the channel delivers nothing else, and a host thread's
 // ConnSioServer, CloseConn or CSioManager destruction waits for it to
 // return, so an observer must never wait for such a thread.
+//
+// Removing an observer from a thread that is not delivering
+// (vrMsgRemoveObserver or RemoveObserver on a host thread) returns only
+// once no notification that may still call it is running: a notification
+// that had taken its copy of the list before the removal still delivers
+// that one message to it, and the removal waits for that notification to
+// end. After the return the observer is not called again and may be
+// deleted. So an observer must never wait for a thread that removes
+// observers either. A removal inside OnMessage never waits; the observer
+// removed there may still be called by a notification running on another
+// thread at that moment. To delete it, remove it once more from a host
+// thread (a removal of an observer that is not registered waits the same
+// way).
 class IMsgObserver {
 public:
     virtual void OnMessage(int type, const wchar_t* text) = 0;
@@ -47,6 +62,11 @@ public:
 private:
     std::vector<IMsgObserver*> m_observers;
     std::mutex m_mutex;
+    // The copies of the list that notifications in progress deliver to,
+    // guarded by m_mutex: a removal on a host thread waits until none that
+    // holds the observer is left.
+    std::list<const std::vector<IMsgObserver*>*> m_deliveries;
+    std::condition_variable m_deliveryEnded;
 };
 
 class CConfigSys {

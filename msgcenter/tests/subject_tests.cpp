@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "msgsubject.h"
+#include "msgsubject_hooks.h"
 
 namespace {
 
@@ -122,4 +124,111 @@ TEST(ObserverRegistry, RegistrationRacesWithNotification)
     for (const auto& d : journal.deliveries) steady_count += d.who == "steady";
     EXPECT_EQ(steady_count, 2000);
     vrMsgRemoveObserver(&steady);
+}
+
+namespace {
+
+// What the removal test sees, in one place under one lock.
+struct RemovalScene {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool busy_started = false;
+    bool gate_open = false;
+    bool removal_waits = false;
+    bool removal_returned = false;
+    int late_calls = 0;
+    int calls_after_return = 0;
+
+    template <typename Pred>
+    void wait_for(Pred pred)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, pred);
+    }
+    template <typename F>
+    void update(F f)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            f();
+        }
+        changed.notify_all();
+    }
+};
+
+RemovalScene* g_scene = nullptr;
+
+// First in the list: holds the notification until the test opens the gate;
+// it may remove the second observer on the way.
+class Busy : public IMsgObserver {
+public:
+    explicit Busy(IMsgObserver* remove_inside) : m_remove_inside(remove_inside) {}
+    void OnMessage(int, const wchar_t*) override
+    {
+        if (m_remove_inside) vrMsgRemoveObserver(m_remove_inside);
+        g_scene->update([] { g_scene->busy_started = true; });
+        g_scene->wait_for([] { return g_scene->gate_open; });
+    }
+
+private:
+    IMsgObserver* m_remove_inside;
+};
+
+// Second in the list: the one the host removes and then would delete.
+class Late : public IMsgObserver {
+public:
+    void OnMessage(int, const wchar_t*) override
+    {
+        g_scene->update([] {
+            ++g_scene->late_calls;
+            if (g_scene->removal_returned) ++g_scene->calls_after_return;
+        });
+    }
+};
+
+}  // namespace
+
+// A host removes its observer and deletes it: once the removal has returned
+// no notification may call it any more. The one that had taken its copy
+// before still delivers to it, and the removal waits for that one. The
+// observer may have been removed inside OnMessage already (which never
+// waits); removing it again from the host waits the same way.
+TEST(ObserverRegistry, ARemovalOnAHostThreadReturnsOnceNoNotificationCanCallTheObserver)
+{
+    for (bool removed_inside : {false, true}) {
+        SCOPED_TRACE(removed_inside ? "removed inside OnMessage first" : "removed by the host only");
+        RemovalScene scene;
+        g_scene = &scene;
+        Late late;
+        Busy busy(removed_inside ? &late : nullptr);
+        vrMsgSetObserver(&busy);
+        vrMsgSetObserver(&late);
+        gMsgRemovalWaitHook = [] { g_scene->update([] { g_scene->removal_waits = true; }); };
+
+        std::thread network([] { gGetMsgSubject()->Notify(1, L"one"); });
+        scene.wait_for([&] { return scene.busy_started; });
+        std::thread host([&] {
+            vrMsgRemoveObserver(&late);
+            scene.update([&] { scene.removal_returned = true; });
+        });
+        // Either the removal waits, or it came back while the notification
+        // that still holds the observer had not even reached it.
+        scene.wait_for([&] { return scene.removal_waits || scene.removal_returned; });
+        {
+            std::lock_guard<std::mutex> lock(scene.mutex);
+            EXPECT_TRUE(scene.removal_waits) << "the removal returned while a notification could still call "
+                                                "the observer";
+        }
+        scene.update([&] { scene.gate_open = true; });
+        host.join();
+        network.join();
+        EXPECT_EQ(scene.late_calls, 1);  // the copy's one message
+        EXPECT_EQ(scene.calls_after_return, 0);
+
+        gGetMsgSubject()->Notify(2, L"two");
+        EXPECT_EQ(scene.late_calls, 1);
+        gMsgRemovalWaitHook = nullptr;
+        vrMsgRemoveObserver(&busy);
+        g_scene = nullptr;
+    }
 }
