@@ -235,10 +235,19 @@ bool CSioManager::ParseSocketAddr(const std::wstring& reply, SioServerAddr* firs
 
 void CSioManager::BindEvnet()
 {
-    std::lock_guard<std::mutex> lock(m_clientMutex);
-    if (!m_pClient) return;
-    BindClient(*m_pClient);
-    m_bEventsBound = true;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        if (!m_pClient) return;
+        if (!m_bStarted) {
+            // No network thread runs the listeners yet.
+            BindClient(*m_pClient);
+            m_bEventsBound = true;
+            return;
+        }
+    }
+    VRMSG_LOG(kLogEvent,
+              L"BindEvnet called on a started connection is ignored: the events are bound once, before "
+              L"ConnSioServer");
 }
 
 template <typename... Args>
@@ -327,11 +336,13 @@ void CSioManager::ConnSioServer()
                 // Closed by an observer: the channel opens again on a new client.
                 m_pClient = MakeClient();
                 if (m_pClient && m_bEventsBound) BindClient(*m_pClient);
+                m_bStarted = false;
                 m_bReopen = false;
                 m_bClosing = false;
             }
             client = m_pClient;
             error = m_clientError;
+            if (client) m_bStarted = true;
             break;
         }
         if (client) {

@@ -50,6 +50,11 @@ extern VR365MSGCENTER_API void (*g_connSioServerHook)(SioConnStep step);
 //   closed until the next ConnSioServer" and returns; the next
 //   ConnSioServer opens the channel again.
 // Either way no connection is left that the manager does not deliver from.
+//
+// BindEvnet binds the listeners once, before ConnSioServer starts the
+// client. On a started client (connecting or connected) it is refused
+// with the line "BindEvnet called on a started connection is ignored: ...":
+// the network thread may be running the listeners it would replace.
 class VR365MSGCENTER_API CSioManager {
 public:
     CSioManager();
@@ -133,8 +138,8 @@ private:
     // Guards m_pClient, m_retired, m_clientError, m_bClosing and the flags
     // below against a close that an observer makes on the network thread
     // while host threads call in. Held only for those members and for the
-    // setters of a client made anew: never while a thread is waited for or
-    // the host is called (its log function included).
+    // setters of a client that has not started: never while a thread is
+    // waited for or the host is called (its log function included).
     std::mutex m_clientMutex;
     // A host thread's connect and a host thread's close, one at a time: a
     // client is not closed while it is being connected. Held across the
@@ -156,4 +161,7 @@ private:
     bool m_bEventsBound = false;
     // Closed from a network thread: the next ConnSioServer makes a new client.
     bool m_bReopen = false;
+    // A host thread's ConnSioServer has connected m_pClient: its network
+    // thread may be running the listeners, which BindEvnet leaves alone.
+    bool m_bStarted = false;
 };

@@ -511,6 +511,30 @@ TEST_F(Manager, AnObserversCloseOvertakesAHostThreadsConnect)
     }
 }
 
+// BindEvnet belongs before ConnSioServer: on a client that has started,
+// connecting or connected, it is refused with a line, and the bindings
+// made before stay.
+TEST_F(Manager, BindEvnetOnAStartedClientIsRefused)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    set_link(server.url());
+    Recorder observer("a");
+    vrMsgSetObserver(&observer);
+    CSioManager manager;
+    manager.SetSioParam(L"u", L"t", L"");
+    manager.BindEvnet();
+    manager.ConnSioServer();
+    manager.BindEvnet();
+    ASSERT_TRUE(wait_logged("socket.io connect success"));
+    manager.BindEvnet();
+    EXPECT_EQ(log_count("BindEvnet called on a started connection is ignored"), 2u) << log_text();
+    server.command(kPushOk);
+    ASSERT_TRUE(observer.wait_count(1));
+    manager.CloseConn();
+    EXPECT_EQ(observer.received(), (std::vector<std::pair<int, std::wstring>>{{2, L"ok"}}));
+    vrMsgRemoveObserver(&observer);
+}
+
 // Two host threads open the channel in private mode at once while a third
 // sets the parameters again: they meet once both lookups are done, before
 // either connects. Each takes the server of a whole lookup, and one
