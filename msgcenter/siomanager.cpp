@@ -58,6 +58,8 @@ sio::client& HandlerClient()
 
 }  // namespace
 
+void (*g_connSioServerHook)(SioConnStep) = nullptr;
+
 CSioManager::CSioManager()
 {
     InitMacAddr();
@@ -93,6 +95,7 @@ bool CSioManager::OnNetworkThread() const
 
 void CSioManager::SetSioParam(CString uid, CString utoken, CString baseUrl)
 {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
     m_strUid = uid;
     m_strUToken = utoken;
     m_strBaseUrl = baseUrl;
@@ -106,6 +109,7 @@ void CSioManager::InitMacAddr()
 
 void CSioManager::InitSocketIOAddr()
 {
+    // In the constructor: no other thread knows the manager yet.
     m_strPrivateIniPath = PrivateIniPath();
     if (IsPublicServerMode()) {
         CloudServerLink link;
@@ -174,20 +178,30 @@ bool CSioManager::IsPublicServerMode()
 
 bool CSioManager::GetSocketIPAndPort()
 {
+    return LookUpServers(nullptr);
+}
+
+bool CSioManager::LookUpServers(SioServerAddr* first)
+{
+    CString baseUrl;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        baseUrl = m_strBaseUrl;
+    }
     CString address;
-    address.Format(L"%ls/nimbo-socket-manager/v5/socket/get", m_strBaseUrl.GetString());
+    address.Format(L"%ls/nimbo-socket-manager/v5/socket/get", baseUrl.GetString());
     const CString body;
     std::wstring reply;
     CloudOpResult result;
     result.time = static_cast<int64_t>(std::time(nullptr));
     CommunicationMgr* comm = CommunicationMgrEx::GetInstance()->getCommMgr();
-    if (comm->zuulApiPost(address, body, reply, &result)) return ParseSocketAddr(reply);
+    if (comm->zuulApiPost(address, body, reply, &result)) return ParseSocketAddr(reply, first);
     VRMSG_LOG(kLogFailure, L"GetSocketIoAddr failed. params:%ls,  errorCode: %d, message:%ls",
               body.GetString(), result.code, result.message.GetString());
     return false;
 }
 
-bool CSioManager::ParseSocketAddr(const std::wstring& reply)
+bool CSioManager::ParseSocketAddr(const std::wstring& reply, SioServerAddr* first)
 {
     // Each lookup answers the current servers: its list replaces the last.
     std::list<SioServerAddr> servers;
@@ -206,8 +220,13 @@ bool CSioManager::ParseSocketAddr(const std::wstring& reply)
         }
     }
     gJsonFree(root);
-    m_serverList = std::move(servers);
-    if (m_serverList.empty()) {
+    const bool found = !servers.empty();
+    if (found && first) *first = servers.front();
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        m_serverList = std::move(servers);
+    }
+    if (!found) {
         VRMSG_LOG(kLogFailure, L"get socket.io address empty");
         return false;
     }
@@ -216,10 +235,19 @@ bool CSioManager::ParseSocketAddr(const std::wstring& reply)
 
 void CSioManager::BindEvnet()
 {
-    std::lock_guard<std::mutex> lock(m_clientMutex);
-    if (!m_pClient) return;
-    BindClient(*m_pClient);
-    m_bEventsBound = true;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        if (!m_pClient) return;
+        if (!m_bStarted) {
+            // No network thread runs the listeners yet.
+            BindClient(*m_pClient);
+            m_bEventsBound = true;
+            return;
+        }
+    }
+    VRMSG_LOG(kLogEvent,
+              L"BindEvnet called on a started connection is ignored: the events are bound once, before "
+              L"ConnSioServer");
 }
 
 template <typename... Args>
@@ -253,59 +281,103 @@ void CSioManager::ConnSioServer()
                   L"from a host thread");
         return;
     }
-    ReleaseRetired();
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
-        if (!m_pClient && m_bReopen) {
-            // Closed by an observer: the channel opens again on a new client.
-            m_pClient = MakeClient();
-            if (m_pClient && m_bEventsBound) BindClient(*m_pClient);
-            m_bReopen = false;
-            m_bClosing = false;
-        }
         // Closed from a host thread: the client is gone for good.
-        if (!m_pClient && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty()) return;
+        if (!m_pClient && !m_bReopen && m_clientError.empty() && !m_strSocketIoUrl.IsEmpty()) return;
+    }
+    // The lookup runs with no lock held: its request can take the network's
+    // timeout, and a CloseConn meanwhile does not wait for it.
+    const CString privateIni = PrivateIniPath();
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        m_strPrivateIniPath = privateIni;
     }
     std::map<std::string, std::string> query;
-    m_strPrivateIniPath = PrivateIniPath();
-    if (!IsPublicServerMode() && GetSocketIPAndPort()) {
-        const SioServerAddr& first = m_serverList.front();
+    SioServerAddr first;
+    if (!IsPublicServerMode() && LookUpServers(&first)) {
         query["socketIp"] = vrplatform::ToMultiByte(first.strIp.str());
         query["socketPort"] = vrplatform::ToMultiByte(first.strPort.str());
     }
+    CString uid;
+    CString token;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        uid = m_strUid;
+        token = m_strUToken;
+    }
     CommunicationMgrEx* ex = CommunicationMgrEx::GetInstance();
-    query["utoken"] = vrplatform::ToMultiByte(m_strUToken.str());
+    query["utoken"] = vrplatform::ToMultiByte(token.str());
     query["clientType"] = vrplatform::ToMultiByte(ex->GetClientType().str());
     query["clientVersion"] = vrplatform::ToMultiByte(ex->GetClientVersion().str());
     query["language"] = vrplatform::ToMultiByte(ex->GetLanguage().str());
     query["uuid"] = vrplatform::ToMultiByte(m_strMacAddr.str());
-    query["uid"] = vrplatform::ToMultiByte(m_strUid.str());
+    query["uid"] = vrplatform::ToMultiByte(uid.str());
+    const bool usable = !vrplatform::ToMultiByte(m_strSocketIoUrl.str()).empty() && !token.IsEmpty();
+    if (g_connSioServerHook) g_connSioServerHook(SioConnStep::kLookedUp);
 
-    const std::string address = vrplatform::ToMultiByte(m_strSocketIoUrl.str());
-    if (address.empty() || m_strUToken.IsEmpty()) {
-        VRMSG_LOG(kLogEvent, L"socket.io address empty...");
-        return;
-    }
-    bool connecting = false;
+    std::shared_ptr<sio::client> client;
+    std::string error;
+    bool overtaken = false;
     {
         std::lock_guard<std::mutex> connectLock(m_connectMutex);
-        std::shared_ptr<sio::client> client;
-        {
+        for (;;) {
+            // Waits for the threads of the clients that observers closed,
+            // with no lock held that a network thread takes.
+            ReleaseRetired();
+            if (g_connSioServerHook) g_connSioServerHook(SioConnStep::kReleased);
             std::lock_guard<std::mutex> lock(m_clientMutex);
+            // Closed by an observer since the release: that client's thread
+            // may still be inside OnMessage, and no new client may deliver
+            // beside it.
+            if (!m_retired.empty()) continue;
+            if (!usable) break;
+            if (!m_pClient && m_bReopen) {
+                // Closed by an observer: the channel opens again on a new client.
+                m_pClient = MakeClient();
+                if (m_pClient && m_bEventsBound) BindClient(*m_pClient);
+                m_bStarted = false;
+                m_bReopen = false;
+                m_bClosing = false;
+            }
             client = m_pClient;
+            error = m_clientError;
+            if (client) m_bStarted = true;
+            break;
         }
         if (client) {
+            if (g_connSioServerHook) g_connSioServerHook(SioConnStep::kTaken);
             // May wait for the client's previous thread to end, with no
             // lock held that a network thread takes.
             client->connect(query);
-            connecting = true;
-        } else if (m_clientError.empty()) {
-            return;  // closed meanwhile by an observer
+            {
+                std::lock_guard<std::mutex> lock(m_clientMutex);
+                overtaken = m_pClient != client;
+            }
+            if (overtaken) {
+                // An observer closed this client after it was taken: the
+                // close wins. Whatever the connect opened is closed again,
+                // and the channel opens on a new client at the next call.
+                client->sync_close();
+                client.reset();
+                ReleaseRetired();
+            }
         }
     }
-    if (!connecting) {
+    if (!usable) {
+        VRMSG_LOG(kLogEvent, L"socket.io address empty...");
+        return;
+    }
+    if (overtaken) {
+        VRMSG_LOG(kLogEvent,
+                  L"socket.io closed by an observer while ConnSioServer connected it: the channel stays "
+                  L"closed until the next ConnSioServer");
+        return;
+    }
+    if (!client) {
+        if (error.empty()) return;  // closed meanwhile from a host thread
         VRMSG_LOG(kLogEvent, L"socket.io address not usable (%ls): %ls", m_strSocketIoUrl.GetString(),
-                  Widen(m_clientError));
+                  Widen(error));
         return;
     }
     VRMSG_LOG(kLogEvent, L"socket.io connecting to %ls", m_strSocketIoUrl.GetString());

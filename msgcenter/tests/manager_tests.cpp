@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -376,6 +377,209 @@ TEST_P(ManagerWithServer, AnObserverClosesTheChannelAndTheHostOpensItAgain)
     manager.ConnSioServer();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(server.count("connection"), 2u);
+}
+
+// The tests' part of ConnSioServer's steps: the hook is a plain function.
+std::function<void(SioConnStep)> g_onStep;
+
+void OnStep(SioConnStep step)
+{
+    if (g_onStep) g_onStep(step);
+}
+
+// Runs `act` at each step of ConnSioServer while it lives.
+class StepHook {
+public:
+    explicit StepHook(std::function<void(SioConnStep)> act)
+    {
+        g_onStep = std::move(act);
+        g_connSioServerHook = OnStep;
+    }
+    ~StepHook()
+    {
+        g_connSioServerHook = nullptr;
+        g_onStep = nullptr;
+    }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+};
+
+// An observer that closes the channel on its first message and then stays
+// in that call until another OnMessage begins, 2 s at most: time for a
+// client started meanwhile to deliver beside it. It counts the calls that
+// ran at once.
+class ClosingObserver : public Recorder {
+public:
+    explicit ClosingObserver(CSioManager& manager) : Recorder("closing"), m_manager(manager) {}
+    void OnMessage(int type, const wchar_t* text) override
+    {
+        const int running = ++m_running;
+        int most = m_most.load();
+        while (running > most && !m_most.compare_exchange_weak(most, running)) {
+        }
+        Recorder::OnMessage(type, text);
+        std::unique_lock<std::mutex> lock(m_callMutex);
+        const int call = ++m_calls;
+        m_cv.notify_all();
+        if (call == 1) {
+            lock.unlock();
+            m_manager.CloseConn();
+            lock.lock();
+            m_closed = true;
+            m_cv.notify_all();
+            m_cv.wait_for(lock, 2s, [&] { return m_calls > 1; });
+        }
+        --m_running;
+    }
+    bool wait_closed()
+    {
+        std::unique_lock<std::mutex> lock(m_callMutex);
+        return m_cv.wait_for(lock, 20s, [&] { return m_closed; });
+    }
+    int most_at_once() const { return m_most; }
+
+private:
+    CSioManager& m_manager;
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_most{0};
+    std::mutex m_callMutex;
+    std::condition_variable m_cv;
+    int m_calls = 0;
+    bool m_closed = false;
+};
+
+// A host thread's ConnSioServer on an open channel, overtaken by an
+// observer's CloseConn. Landing after ConnSioServer took the client to
+// connect, the close wins: that client is closed again and the channel
+// stays closed until the next ConnSioServer. Landing before, the close
+// comes first and the reopen follows on a new client, which starts only
+// once the closed one's thread has left OnMessage.
+TEST_F(Manager, AnObserversCloseOvertakesAHostThreadsConnect)
+{
+    const char kPushAbcOnce[] = R"({"cmd":"push","args":["CAcSA2FiYw=="]})";
+    struct Case {
+        const char* name;
+        SioConnStep step;  // where the observer's close lands
+        bool open_after;   // the channel is open once both calls have returned
+    };
+    const Case cases[] = {
+        {"after the client was taken", SioConnStep::kTaken, false},
+        {"after the closed clients were released", SioConnStep::kReleased, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeRig server("sio", "{\"version\":2}");
+        set_link(server.url());
+        auto sessions = [&] { return server.count("connection") - server.count("disconnect"); };
+        CSioManager manager;
+        ClosingObserver observer(manager);
+        vrMsgSetObserver(&observer);
+        manager.SetSioParam(L"u", L"t", L"");
+        manager.BindEvnet();
+        manager.ConnSioServer();
+        ASSERT_TRUE(server.wait_for("connection"));
+        ASSERT_TRUE(wait_logged("socket.io connect success"));
+        size_t before = server.count("connection");
+        {
+            std::atomic<bool> fired{false};
+            StepHook hook([&](SioConnStep step) {
+                if (step != c.step || fired.exchange(true)) return;
+                server.command(kPushAbcOnce);
+                EXPECT_TRUE(observer.wait_closed());
+            });
+            manager.ConnSioServer();
+            ASSERT_TRUE(fired);
+        }
+        if (!c.open_after) {
+            EXPECT_TRUE(logged("closed by an observer while ConnSioServer connected it")) << log_text();
+            EXPECT_TRUE(rig::eventually([&] { return sessions() == 0; }))
+                << "a connection is left that nobody delivers from";
+            before = server.count("connection");
+            manager.ConnSioServer();
+        }
+        // A push after both calls reaches the observer once the channel is
+        // open again.
+        ASSERT_TRUE(rig::eventually([&] { return server.count("connection") > before; }));
+        server.command(kPushOk);
+        ASSERT_TRUE(observer.wait_count(2));
+        manager.CloseConn();
+        EXPECT_TRUE(rig::eventually([&] { return sessions() == 0; }))
+            << "a connection is left that nobody delivers from";
+        EXPECT_EQ(observer.most_at_once(), 1) << "two OnMessage at once";
+        EXPECT_EQ(observer.received(), (std::vector<std::pair<int, std::wstring>>{{7, L"abc"}, {2, L"ok"}}));
+        vrMsgRemoveObserver(&observer);
+    }
+}
+
+// BindEvnet belongs before ConnSioServer: on a client that has started,
+// connecting or connected, it is refused with a line, and the bindings
+// made before stay.
+TEST_F(Manager, BindEvnetOnAStartedClientIsRefused)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    set_link(server.url());
+    Recorder observer("a");
+    vrMsgSetObserver(&observer);
+    CSioManager manager;
+    manager.SetSioParam(L"u", L"t", L"");
+    manager.BindEvnet();
+    manager.ConnSioServer();
+    manager.BindEvnet();
+    ASSERT_TRUE(wait_logged("socket.io connect success"));
+    manager.BindEvnet();
+    EXPECT_EQ(log_count("BindEvnet called on a started connection is ignored"), 2u) << log_text();
+    server.command(kPushOk);
+    ASSERT_TRUE(observer.wait_count(1));
+    manager.CloseConn();
+    EXPECT_EQ(observer.received(), (std::vector<std::pair<int, std::wstring>>{{2, L"ok"}}));
+    vrMsgRemoveObserver(&observer);
+}
+
+// Two host threads open the channel in private mode at once while a third
+// sets the parameters again: they meet once both lookups are done, before
+// either connects. Each takes the server of a whole lookup, and one
+// connection is made.
+TEST_F(Manager, HostThreadsConnectInPrivateModeAtOnce)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    NodeRig lookup("lookup", R"({"replies":[
+        {"status":200,"body":"{\"serverList\":[{\"socketIp\":\"10.1.1.1\",\"socketPort\":9001},{\"socketIp\":\"10.2.2.2\",\"socketPort\":9002}]}"}]})");
+    write_private_ini("zh-CN", "[linkurl]\nMODE=1\nSOCKETIO=" + server.url() + "\n");
+    CSioManager manager;
+    manager.SetSioParam(L"u", L"t", wide(lookup.url()));
+    manager.BindEvnet();
+    std::mutex meeting;
+    std::condition_variable met;
+    int arrived = 0;
+    auto meet = [&] {
+        std::unique_lock<std::mutex> lock(meeting);
+        ++arrived;
+        met.notify_all();
+        met.wait_for(lock, 20s, [&] { return arrived == 3; });
+    };
+    {
+        StepHook hook([&](SioConnStep step) {
+            if (step == SioConnStep::kLookedUp) meet();
+        });
+        std::thread first([&] { manager.ConnSioServer(); });
+        std::thread second([&] { manager.ConnSioServer(); });
+        std::thread params([&] {
+            manager.SetSioParam(L"u", L"t", wide(lookup.url()));
+            meet();
+        });
+        first.join();
+        second.join();
+        params.join();
+    }
+    EXPECT_EQ(arrived, 3);
+    Event connection;
+    ASSERT_TRUE(server.wait_for("connection", &connection));
+    EXPECT_EQ(query_value(connection, "socketIp"), "10.1.1.1");
+    EXPECT_EQ(query_value(connection, "socketPort"), "9001");
+    EXPECT_EQ(query_value(connection, "utoken"), "t");
+    EXPECT_EQ(lookup.count("lookup"), 2u);
+    manager.CloseConn();
+    EXPECT_EQ(server.count("connection"), 1u);
 }
 
 TEST_F(Manager, AnObserverDeletesTheManager)
