@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <map>
@@ -172,6 +173,71 @@ int free_port()
 {
     return LoopbackSocket(false).port();
 }
+
+// A point on another thread that a test holds through one of the client's
+// hooks: the first thread that reaches it while it is armed tells the test,
+// and hold() keeps it there until the test lets it go.
+class HeldPoint {
+public:
+    void arm()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = true;
+        m_reached = m_released = false;
+    }
+    // True for the one call that reaches the armed point.
+    bool reach()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_armed) return false;
+        m_armed = false;
+        m_reached = true;
+        m_cv.notify_all();
+        return true;
+    }
+    void hold()
+    {
+        if (!reach()) return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_for(lock, 20s, [&] { return m_released; });
+    }
+    bool wait_reached()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, 20s, [&] { return m_reached; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = false;
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_armed = false;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
+HeldPoint g_held;
+// The listener whose call the listener hook holds.
+std::string g_held_listener;
+
+// Takes every hook off and lets a held thread go at the end of a test.
+// Declared before a test's clients, it runs once their network threads,
+// which read the hooks, have ended; a test sets the hooks read there
+// before its client's thread starts.
+struct Unhook {
+    ~Unhook()
+    {
+        sio::connect_handover_hook = nullptr;
+        sio::listener_hook = nullptr;
+        g_held.release();
+    }
+};
 
 const char* kHandshake = R"(0{"sid":"raw-sid","upgrades":[],"pingInterval":25000,"pingTimeout":60000})";
 
@@ -1014,3 +1080,90 @@ INSTANTIATE_TEST_SUITE_P(
                       connect_with_query,
                       [](const Life& life) { EXPECT_EQ(life.at_end.count("error"), 0u); }}),
     [](const auto& info) { return info.param.name; });
+
+// A listener set or cleared on a host thread while the network thread has
+// taken it for a call: that call runs the listener it took, and no later
+// call runs a cleared or replaced one. Counted over one life: the open,
+// a drop and the reconnection, the close.
+TEST(Listeners, SetOrClearedWhileTheNetworkThreadCallsThem)
+{
+    struct Case {
+        const char* name;
+        const char* held;  // the listener taken when the host's call lands
+        std::function<void(sio::client&, Sightings&)> change;
+        std::map<std::string, int> expected;
+    };
+    const Case cases[] = {
+        {"clear_con_listeners",
+         "open",
+         [](sio::client& c, Sightings&) { c.clear_con_listeners(); },
+         {{"open", 1},
+          {"reconnect", 0},
+          {"reconnecting", 0},
+          {"close", 0},
+          {"fail", 0},
+          {"socket open /", 2},
+          {"socket close /", 1}}},
+        {"clear_socket_listeners",
+         "socket_open",
+         [](sio::client& c, Sightings&) { c.clear_socket_listeners(); },
+         {{"open", 2},
+          {"reconnect", 1},
+          {"reconnecting", 1},
+          {"close", 1},
+          {"socket open /", 1},
+          {"socket close /", 0}}},
+        {"set_open_listener",
+         "open",
+         [](sio::client& c, Sightings& s) { c.set_open_listener([&s] { s.add("new open"); }); },
+         {{"open", 1}, {"new open", 1}, {"socket open /", 2}}},
+    };
+    Unhook unhook;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeRig server("sio", "{\"version\":2}");
+        Sightings sightings;
+        sio::client c(server.url());
+        sightings.listen_to(c);
+        c.set_reconnect_delay(10);
+        c.socket();
+        g_held_listener = k.held;
+        g_held.arm();
+        sio::listener_hook = [](const char* listener) {
+            if (g_held_listener == listener) g_held.hold();
+        };
+        c.connect(std::map<std::string, std::string>{});
+        ASSERT_TRUE(g_held.wait_reached());
+        k.change(c, sightings);
+        g_held.release();
+        // Packets arrive in order: when an ack is back, the listeners of
+        // what came before it have run.
+        server.command(R"({"cmd":"push_ack","args":["p1"]})");
+        ASSERT_TRUE(server.wait_for("ack"));
+        server.command(R"({"cmd":"drop"})");
+        ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+        server.command(R"({"cmd":"push_ack","args":["p2"]})");
+        ASSERT_TRUE(rig::eventually([&] { return server.count("ack") == 2; }));
+        c.sync_close();
+        sio::listener_hook = nullptr;
+        EXPECT_EQ(counts_of(sightings.snapshot(), k.expected), k.expected);
+    }
+}
+
+// A listener replaced while the network thread keeps calling it: each new
+// one is called from the next call on, and the setter and the calls do not
+// race (ThreadSanitizer watches this one).
+TEST(Listeners, ReplacedWhileTheNetworkThreadKeepsCallingThem)
+{
+    sio::client c(dead_address());
+    c.set_reconnect_delay(1);
+    c.set_reconnect_delay_max(1);
+    std::atomic<int> latest{-1};
+    c.connect(std::map<std::string, std::string>{});
+    for (int i = 0; i < 50; ++i) {
+        c.set_reconnect_listener([&latest, i](unsigned, unsigned) { latest = i; });
+        ASSERT_TRUE(rig::eventually([&] { return latest.load() == i; })) << i;
+    }
+    c.clear_con_listeners();
+    c.sync_close();
+}

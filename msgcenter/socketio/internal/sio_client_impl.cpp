@@ -45,6 +45,7 @@
 namespace sio {
 
 void (*connect_handover_hook)() = nullptr;
+void (*listener_hook)(const char*) = nullptr;
 
 unsigned reconnect_delay(unsigned made, unsigned delay, unsigned delay_max)
 {
@@ -199,27 +200,47 @@ public:
         stop_timers();
     }
 
-    void set_open_listener(const client::con_listener& l) override { m_open_listener = l; }
-    void set_fail_listener(const client::con_listener& l) override { m_fail_listener = l; }
-    void set_reconnect_listener(const client::reconnect_listener& l) override { m_reconnect_listener = l; }
-    void set_reconnecting_listener(const client::con_listener& l) override { m_reconnecting_listener = l; }
-    void set_close_listener(const client::close_listener& l) override { m_close_listener = l; }
-    void set_socket_open_listener(const client::socket_listener& l) override { m_socket_open_listener = l; }
-    void set_socket_close_listener(const client::socket_listener& l) override { m_socket_close_listener = l; }
+    void set_open_listener(const client::con_listener& l) override { replace(m_open_listener, l); }
+    void set_fail_listener(const client::con_listener& l) override { replace(m_fail_listener, l); }
+    void set_reconnect_listener(const client::reconnect_listener& l) override
+    {
+        replace(m_reconnect_listener, l);
+    }
+    void set_reconnecting_listener(const client::con_listener& l) override
+    {
+        replace(m_reconnecting_listener, l);
+    }
+    void set_close_listener(const client::close_listener& l) override { replace(m_close_listener, l); }
+    void set_socket_open_listener(const client::socket_listener& l) override
+    {
+        replace(m_socket_open_listener, l);
+    }
+    void set_socket_close_listener(const client::socket_listener& l) override
+    {
+        replace(m_socket_close_listener, l);
+    }
 
     void clear_con_listeners() override
     {
-        m_open_listener = nullptr;
-        m_close_listener = nullptr;
-        m_fail_listener = nullptr;
-        m_reconnect_listener = nullptr;
-        m_reconnecting_listener = nullptr;
+        // Released once the lock is: a listener's captures may hold what
+        // calls back into this client.
+        client::con_listener open, fail, reconnecting;
+        client::reconnect_listener reconnect;
+        client::close_listener close;
+        std::lock_guard<std::mutex> lock(m_listener_mutex);
+        open.swap(m_open_listener);
+        close.swap(m_close_listener);
+        fail.swap(m_fail_listener);
+        reconnect.swap(m_reconnect_listener);
+        reconnecting.swap(m_reconnecting_listener);
     }
 
     void clear_socket_listeners() override
     {
-        m_socket_open_listener = nullptr;
-        m_socket_close_listener = nullptr;
+        client::socket_listener opened, closed;
+        std::lock_guard<std::mutex> lock(m_listener_mutex);
+        opened.swap(m_socket_open_listener);
+        closed.swap(m_socket_close_listener);
     }
 
     void connect(const std::string& uri, const std::map<std::string, std::string>& query,
@@ -322,15 +343,42 @@ public:
 
     void on_socket_closed(const std::string& nsp) override
     {
-        if (m_socket_close_listener) m_socket_close_listener(nsp);
+        call(m_socket_close_listener, "socket_close", nsp);
     }
 
     void on_socket_opened(const std::string& nsp) override
     {
-        if (m_socket_open_listener) m_socket_open_listener(nsp);
+        call(m_socket_open_listener, "socket_open", nsp);
     }
 
 private:
+    // A host thread's setter against the network thread's calls: the
+    // listener is swapped under the lock; the one it replaces is released
+    // after the lock.
+    template <typename Listener>
+    void replace(Listener& member, Listener listener)
+    {
+        std::lock_guard<std::mutex> lock(m_listener_mutex);
+        member.swap(listener);
+    }
+
+    // Takes a copy of the listener under the lock and calls the copy after
+    // it: a setter or clear_* may run meanwhile on a host thread, and no
+    // listener is ever called with the lock held. Once a setter or clear_*
+    // has returned, no call takes the listener it replaced.
+    template <typename Listener, typename... Args>
+    void call(const Listener& member, const char* name, const Args&... args)
+    {
+        Listener taken;
+        {
+            std::lock_guard<std::mutex> lock(m_listener_mutex);
+            taken = member;
+        }
+        if (!taken) return;
+        if (listener_hook) listener_hook(name);
+        taken(args...);
+    }
+
     template <typename F>
     void for_each_socket(F f)
     {
@@ -368,7 +416,7 @@ private:
         if (!reason.empty())
             m_client.get_alog().write(websocketpp::log::alevel::app, "Get Connection Error: " + reason);
         m_con_state = con_closed;
-        if (m_fail_listener) m_fail_listener();
+        call(m_fail_listener, "fail");
     }
 
     void connect_impl(const std::string& uri, const std::string& query)
@@ -399,7 +447,7 @@ private:
         m_reconn_made = 0;
         for_each_socket([](sio::socket& s) { socket_access::on_open(s); });
         socket("");
-        if (m_open_listener) m_open_listener();
+        call(m_open_listener, "open");
     }
 
     void on_close(websocketpp::connection_hdl hdl)
@@ -429,7 +477,7 @@ private:
             }
             reason = client::close_reason_drop;
         }
-        if (m_close_listener) m_close_listener(reason);
+        call(m_close_listener, "close", reason);
     }
 
     void on_fail(websocketpp::connection_hdl hdl)
@@ -450,7 +498,7 @@ private:
             schedule_reconnect();
             return;
         }
-        if (m_fail_listener) m_fail_listener();
+        call(m_fail_listener, "fail");
     }
 
     // A connection that ended without its peer's end (a close or an open
@@ -469,7 +517,7 @@ private:
     void schedule_reconnect()
     {
         unsigned delay = reconnect_delay(m_reconn_made, m_reconn_delay, m_reconn_delay_max);
-        if (m_reconnect_listener) m_reconnect_listener(m_reconn_made, delay);
+        call(m_reconnect_listener, "reconnect", m_reconn_made, delay);
         // The listener may have closed the client: no attempt is due then.
         if (m_con_state != con_closed) return;
         m_reconn_timer.expires_after(std::chrono::milliseconds(delay));
@@ -482,7 +530,7 @@ private:
         m_con_state = con_opening;
         ++m_reconn_made;
         reset_states();
-        if (m_reconnecting_listener) m_reconnecting_listener();
+        call(m_reconnecting_listener, "reconnecting");
         asio::dispatch(m_client.get_io_service(),
                        std::bind(&client_impl::connect_impl, this, m_base_url, m_query_string));
     }
@@ -641,6 +689,8 @@ private:
     bool m_pong_due = false;                // a ping is unanswered
     asio::steady_timer m_reconn_timer{m_io};
     std::atomic<con_state> m_con_state{con_closed};
+    // Guards the listeners below, never held across a call.
+    std::mutex m_listener_mutex;
     client::con_listener m_open_listener;
     client::con_listener m_fail_listener;
     client::con_listener m_reconnecting_listener;

@@ -56,10 +56,17 @@ public:
     virtual void on_socket_opened(const std::string& nsp) = 0;
 };
 
+// Test hooks, each null in the product: the tests hold a thread at the
+// point named and let another thread's call land there.
+//
 // Called by connect after it has taken a closed client over and before it
 // waits for the client's previous network thread: the tests let a due
-// reconnection fire there. Null in the product.
+// reconnection fire there.
 extern void (*connect_handover_hook)();
+// Called on the network thread when a listener has been taken for a call,
+// before it is called; `listener` names it: "open", "fail",
+// "reconnecting", "reconnect", "close", "socket_open", "socket_close".
+extern void (*listener_hook)(const char* listener);
 
 std::unique_ptr<client_impl_base> make_client_impl(const std::string& uri, bool tls);
 
