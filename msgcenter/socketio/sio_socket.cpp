@@ -331,7 +331,9 @@ socket::ptr socket_access::create(client_impl_base* client, const std::string& n
 {
     socket::ptr s(new socket(client, nsp));
     // A socket made while the connection is open connects its namespace
-    // at once.
+    // at once. The client makes its sockets under the lock it takes its
+    // opened step and the copy of its sockets under: a socket is either in
+    // that copy, and connected by the client, or sees opened here.
     if (client->opened()) {
         auto weak = std::weak_ptr<socket>(s);
         asio::post(client->get_io_context(), [weak] {

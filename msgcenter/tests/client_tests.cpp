@@ -234,6 +234,9 @@ struct Unhook {
     ~Unhook()
     {
         sio::connect_handover_hook = nullptr;
+        sio::reconnect_due_hook = nullptr;
+        sio::open_hook = nullptr;
+        sio::open_sockets_hook = nullptr;
         sio::listener_hook = nullptr;
         g_held.release();
     }
@@ -754,6 +757,147 @@ TEST(Reconnection, ConnectWhileAReconnectionFallsDueTakesTheClientOver)
         ASSERT_TRUE(probe.wait_open("/"));
     }
     EXPECT_EQ(attempts.load(), 0);
+    c.sync_close();
+}
+
+// A reconnection falls due while a host call takes the client: the call
+// keeps it. connect opens its own connection, a close is carried out, and
+// no call waits for a connection the timer would have opened.
+TEST(Reconnection, AHostCallWhenAReconnectionFallsDueKeepsTheClient)
+{
+    using Client = std::unique_ptr<sio::client>;
+    struct Case {
+        const char* name;
+        std::function<void(Client&)> call;
+        // Ends a call that waits for a live connection; none for the destructor.
+        std::function<void(Client&)> rescue;
+        std::function<void(NodeRig&, Client&, Probe&)> check;
+    };
+    const Case cases[] = {
+        {"connect", [](Client& c) { c->connect(std::map<std::string, std::string>{}); },
+         [](Client& c) { c->close(); },
+         [](NodeRig& server, Client& c, Probe& probe) {
+             ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+             ASSERT_TRUE(rig::eventually([&] {
+                 return probe.with(
+                            [&] { return std::count(probe.opened.begin(), probe.opened.end(), "/"); }) == 2;
+             }));
+             EXPECT_TRUE(c->opened());
+             c->sync_close();
+         }},
+        {"sync_close", [](Client& c) { c->sync_close(); }, [](Client& c) { c->close(); },
+         [](NodeRig& server, Client& c, Probe& probe) {
+             // The network thread has ended: no connection follows.
+             EXPECT_FALSE(c->opened());
+             EXPECT_EQ(server.count("connection"), 1u);
+             EXPECT_EQ(probe.with([&] { return probe.opened.size(); }), 1u);
+         }},
+        {"destructor", [](Client& c) { c.reset(); }, nullptr,
+         [](NodeRig& server, Client&, Probe& probe) {
+             EXPECT_EQ(server.count("connection"), 1u);
+             EXPECT_EQ(probe.with([&] { return probe.opened.size(); }), 1u);
+         }},
+    };
+    // Set before any network thread starts, taken off after the last has
+    // ended; only the armed point holds.
+    Unhook unhook;
+    sio::reconnect_due_hook = [](const std::atomic<sio::con_state>& state) {
+        // The timer's handler waits until the host's call has changed the
+        // state.
+        if (g_held.reach()) rig::eventually([&] { return state.load() != sio::con_closed; });
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeRig server("sio", "{\"version\":2}");
+        Probe probe;
+        Client c = std::make_unique<sio::client>(server.url());
+        probe.attach(*c);
+        c->set_reconnect_delay(10);
+        c->connect(std::map<std::string, std::string>{});
+        ASSERT_TRUE(probe.wait_open("/"));
+        g_held.arm();
+        server.command(R"({"cmd":"drop"})");
+        ASSERT_TRUE(g_held.wait_reached());
+        auto calling = std::async(std::launch::async, [&] { k.call(c); });
+        if (calling.wait_for(20s) != std::future_status::ready) {
+            ADD_FAILURE() << "the call waits for the connection the reconnection opened";
+            if (!k.rescue) std::abort();  // a client in its destructor cannot be closed
+            k.rescue(c);
+            calling.wait();
+            continue;
+        }
+        k.check(server, c, probe);
+    }
+}
+
+// A close() that lands while the WebSocket opens is carried out, and a
+// connect() right after it opens the client again.
+TEST(Connection, CloseWhileTheConnectionOpensIsCarriedOut)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    Probe probe;
+    Unhook unhook;
+    sio::client c(server.url());
+    probe.attach(c);
+    std::atomic<bool> connecting_again{false}, connected_again{false};
+    std::mutex mutex;
+    std::vector<bool> opens;  // for each open: whether the second connect had begun
+    // The open listener holds the network thread (and a close after it)
+    // until the second connect has returned.
+    c.set_open_listener([&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            opens.push_back(connecting_again.load());
+        }
+        rig::eventually([&] { return connected_again.load(); });
+    });
+    g_held.arm();
+    sio::open_hook = [] { g_held.hold(); };
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(g_held.wait_reached());
+    c.close();
+    g_held.release();
+    // The close has ended the opening connection, or the connection opened.
+    ASSERT_TRUE(rig::eventually([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !opens.empty() || probe.with([&] { return !probe.closed.empty(); });
+    }));
+    connecting_again = true;
+    c.connect(std::map<std::string, std::string>{});
+    connected_again = true;
+    EXPECT_TRUE(probe.wait_open("/")) << "the connect after the close was lost";
+    EXPECT_TRUE(c.opened());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(opens, std::vector<bool>{true}) << "the connection opened over the close";
+    }
+    EXPECT_EQ(probe.with([&] { return probe.closed; }),
+              std::vector<sio::client::close_reason>{sio::client::close_reason_normal});
+    c.sync_close();
+}
+
+// A socket made on a host thread while the connection opens connects its
+// namespace once.
+TEST(RawPeer, ASocketMadeWhileTheConnectionOpensConnectsOnce)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"text\":\"40\"}]}");
+    Unhook unhook;
+    sio::client c(peer.url());
+    auto main = c.socket();
+    g_held.arm();
+    sio::open_sockets_hook = [] { g_held.hold(); };
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(g_held.wait_reached());
+    auto room = c.socket("/room");
+    g_held.release();
+    // Packets go out in order: once this emit is in, every connect of the
+    // namespace is.
+    main->emit("after");
+    ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == R"(42["after"])"; }));
+    size_t connects = 0;
+    for (const auto& e : peer.events("recv")) connects += e.str("text") == "40/room";
+    EXPECT_EQ(connects, 1u);
     c.sync_close();
 }
 

@@ -45,6 +45,9 @@
 namespace sio {
 
 void (*connect_handover_hook)() = nullptr;
+void (*reconnect_due_hook)(const std::atomic<con_state>&) = nullptr;
+void (*open_hook)() = nullptr;
+void (*open_sockets_hook)() = nullptr;
 void (*listener_hook)(const char*) = nullptr;
 
 unsigned reconnect_delay(unsigned made, unsigned delay, unsigned delay_max)
@@ -438,14 +441,29 @@ private:
     void on_open(websocketpp::connection_hdl hdl)
     {
         m_con = hdl;
-        if (m_con_state == con_closing) {
+        if (open_hook) open_hook();
+        // One step against the host: a close() stored closing before it,
+        // or the client becomes opened and close() comes after. The copy
+        // of the sockets is taken in the same step under the lock that
+        // socket() makes a socket under: a socket made before it is
+        // connected below, one made after it sees opened and connects its
+        // own namespace. Each namespace is connected once.
+        bool opened = false;
+        std::map<std::string, sio::socket::ptr> sockets;
+        {
+            std::lock_guard<std::mutex> lock(m_socket_mutex);
+            con_state expected = con_opening;
+            opened = m_con_state.compare_exchange_strong(expected, con_opened);
+            if (opened) sockets = m_sockets;
+        }
+        if (!opened) {
             // Closed by the user while the connection was being made.
             close_impl(websocketpp::close::status::normal, "End by user");
             return;
         }
-        m_con_state = con_opened;
         m_reconn_made = 0;
-        for_each_socket([](sio::socket& s) { socket_access::on_open(s); });
+        if (open_sockets_hook) open_sockets_hook();
+        for (auto& entry : sockets) socket_access::on_open(*entry.second);
         socket("");
         call(m_open_listener, "open");
     }
@@ -526,8 +544,12 @@ private:
 
     void timeout_reconnect(const std::error_code& ec)
     {
-        if (ec || m_con_state != con_closed) return;
-        m_con_state = con_opening;
+        if (ec) return;
+        if (reconnect_due_hook) reconnect_due_hook(m_con_state);
+        // One step against a host's connect (closed to opening), close or
+        // destruction (closing): a client they have taken stays theirs.
+        con_state expected = con_closed;
+        if (!m_con_state.compare_exchange_strong(expected, con_opening)) return;
         ++m_reconn_made;
         reset_states();
         call(m_reconnecting_listener, "reconnecting");

@@ -2,6 +2,7 @@
 // build of the implementation and used by the namespace sockets.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,15 @@ public:
 // waits for the client's previous network thread: the tests let a due
 // reconnection fire there.
 extern void (*connect_handover_hook)();
+// Called on the network thread when a reconnection falls due, before the
+// client is taken from closed to opening; `state` is the client's state.
+extern void (*reconnect_due_hook)(const std::atomic<con_state>& state);
+// Called by the network thread's open handler before the client is taken
+// from opening to opened.
+extern void (*open_hook)();
+// Called by the open handler after the client has become opened, before
+// the namespaces it found then are connected.
+extern void (*open_sockets_hook)();
 // Called on the network thread when a listener has been taken for a call,
 // before it is called; `listener` names it: "open", "fail",
 // "reconnecting", "reconnect", "close", "socket_open", "socket_close".
