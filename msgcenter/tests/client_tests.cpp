@@ -21,6 +21,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "rig.h"
 #include "socketio/internal/sio_client_impl.h"
@@ -174,6 +175,22 @@ int free_port()
     return LoopbackSocket(false).port();
 }
 
+std::string base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
 // A point on another thread that a test holds through one of the client's
 // hooks: the first thread that reaches it while it is armed tells the test,
 // and hold() keeps it there until the test lets it go.
@@ -238,6 +255,7 @@ struct Unhook {
         sio::open_hook = nullptr;
         sio::open_sockets_hook = nullptr;
         sio::listener_hook = nullptr;
+        sio::socket_send_hook = nullptr;
         g_held.release();
     }
 };
@@ -352,6 +370,48 @@ TEST_P(RealServer, PongsKeepTheConnectionAndTheirAbsenceDropsIt)
     EXPECT_EQ(probe.with([&] { return probe.reconnects[0]; }), (std::pair<unsigned, unsigned>{0, 50}));
     ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
     ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.opened.size() == 2; }); }));
+}
+
+// The text frame of a binary packet and its attachments go out together:
+// the packets of two threads (here on two namespaces) never interleave,
+// and every event reaches the server whole.
+TEST_P(RealServer, BinaryEmitsFromTwoThreadsArriveWhole)
+{
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + "}");
+    Probe probe;
+    sio::client c(server.url());
+    probe.attach(c);
+    const sio::socket::ptr sockets[] = {c.socket(), c.socket("/room")};
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(probe.wait_open("/"));
+    ASSERT_TRUE(probe.wait_open("/room"));
+    constexpr int kEmits = 300;
+    auto content = [](int thread, int i) { return "t" + std::to_string(thread) + "-" + std::to_string(i); };
+    auto emit_all = [&](int thread) {
+        for (int i = 0; i < kEmits; ++i)
+            sockets[thread]->emit(
+                "hello", {sio::int_message::create(thread), sio::int_message::create(i),
+                          sio::binary_message::create(std::make_shared<std::string>(content(thread, i)))});
+    };
+    std::thread first(emit_all, 0);
+    std::thread second(emit_all, 1);
+    first.join();
+    second.join();
+    ASSERT_TRUE(rig::eventually([&] { return server.count("hello") == 2 * kEmits; }))
+        << server.count("hello") << " arrived";
+    std::set<std::pair<int, int>> seen;
+    for (const auto& e : server.events("hello")) {
+        const auto& args = (*e.json)["args"];
+        ASSERT_EQ(args.Size(), 3u) << e.line;
+        const int thread = args[0].GetInt(), i = args[1].GetInt();
+        EXPECT_EQ(e.str("nsp"), thread == 0 ? "/" : "/room") << e.line;
+        EXPECT_EQ(args[2]["binary"].GetString(), base64(content(thread, i))) << e.line;
+        seen.emplace(thread, i);
+    }
+    EXPECT_EQ(seen.size(), 2u * kEmits);
+    EXPECT_EQ(server.count("disconnect"), 0u);
+    EXPECT_TRUE(probe.with([&] { return probe.reconnects.empty(); }));
+    c.sync_close();
 }
 
 INSTANTIATE_TEST_SUITE_P(SocketIo, RealServer, testing::Values(2, 4),
@@ -898,6 +958,38 @@ TEST(RawPeer, ASocketMadeWhileTheConnectionOpensConnectsOnce)
     size_t connects = 0;
     for (const auto& e : peer.events("recv")) connects += e.str("text") == "40/room";
     EXPECT_EQ(connects, 1u);
+    c.sync_close();
+}
+
+// An emit that finds its namespace not yet connected just as the namespace
+// connects is sent, after what waited before it.
+TEST(RawPeer, AnEmitMeetingTheNamespacesConnectIsSentInOrder)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"text\":\"40\"}]}");
+    Probe probe;
+    Unhook unhook;
+    sio::socket_send_hook = [] { g_held.hold(); };
+    sio::client c(peer.url());
+    probe.attach(c);
+    auto room = c.socket("/room");
+    room->emit("early");
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == "40/room"; }));
+    g_held.arm();
+    auto emitting = std::async(std::launch::async, [&] { room->emit("late"); });
+    ASSERT_TRUE(g_held.wait_reached());
+    peer.command(R"({"cmd":"send","text":"40/room,"})");
+    // The listener is told once what waited has gone out.
+    ASSERT_TRUE(probe.wait_open("/room"));
+    g_held.release();
+    emitting.wait();
+    EXPECT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == R"(42/room,["late"])"; }))
+        << "the emit was left in the queue";
+    std::vector<std::string> texts;
+    for (const auto& e : peer.events("recv"))
+        if (e.str("text").rfind("42/room,", 0) == 0) texts.push_back(e.str("text"));
+    EXPECT_EQ(texts, (std::vector<std::string>{R"(42/room,["early"])", R"(42/room,["late"])"}));
     c.sync_close();
 }
 

@@ -14,9 +14,9 @@
 // Threads: connect, close, sync_close, socket, the setters and the getters
 // run on the host's threads. Everything else runs on the network thread
 // that connect starts: the endpoint's handlers (on_open, on_close, on_fail,
-// on_message), the packet callbacks (on_decode, on_encode), the timers'
-// handlers (ping, timeout_pong, timeout_reconnect), connect_impl, send_impl,
-// close_impl, and through them every listener and socket callback.
+// on_message), the packet callback (on_decode), the timers' handlers (ping,
+// timeout_pong, timeout_reconnect), connect_impl, send_impl, close_impl,
+// and through them every listener and socket callback.
 #include "sio_client_impl.h"
 
 #include <atomic>
@@ -162,6 +162,12 @@ public:
     using message_ptr = typename Config::message_type::ptr;
     using connection_ptr = typename endpoint_type::connection_ptr;
 
+    // One WebSocket message of a packet.
+    struct frame {
+        packet::buffer_ptr payload;
+        websocketpp::frame::opcode::value opcode;
+    };
+
     explicit client_impl(const std::string& uri) : m_base_url(uri)
     {
         m_client.clear_access_channels(websocketpp::log::alevel::all);
@@ -176,7 +182,6 @@ public:
         m_client.set_fail_handler(std::bind(&client_impl::on_fail, this, _1));
         m_client.set_message_handler(std::bind(&client_impl::on_message, this, _1, _2));
         m_packet_mgr.set_decode_callback(std::bind(&client_impl::on_decode, this, _1));
-        m_packet_mgr.set_encode_callback(std::bind(&client_impl::on_encode, this, _1, _2));
         init_tls();
     }
 
@@ -334,7 +339,18 @@ public:
         if (m_reconn_delay > millis) m_reconn_delay = millis;
     }
 
-    void send(packet& p) override { m_packet_mgr.encode(p); }
+    // The frames of one packet (its text and its attachments) go out in one
+    // job on the network thread, so that no other packet lands between a
+    // header and its attachments.
+    void send(packet& p) override
+    {
+        auto frames = std::make_shared<std::vector<frame>>();
+        m_packet_mgr.encode(p, [&frames](bool binary, const packet::buffer_ptr& payload) {
+            frames->push_back(
+                {payload, binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text});
+        });
+        asio::dispatch(m_client.get_io_service(), [this, frames] { send_impl(*frames); });
+    }
 
     void remove_socket(const std::string& nsp) override
     {
@@ -672,20 +688,18 @@ private:
         m_client.close(m_con, code, reason, ec);
     }
 
-    void on_encode(bool binary, const packet::buffer_ptr& payload)
-    {
-        asio::dispatch(m_client.get_io_service(), [this, binary, payload] {
-            send_impl(payload,
-                      binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text);
-        });
-    }
-
-    void send_impl(const packet::buffer_ptr& payload, websocketpp::frame::opcode::value opcode)
+    void send_impl(const std::vector<frame>& frames)
     {
         if (m_con_state != con_opened) return;
-        websocketpp::lib::error_code ec;
-        m_client.send(m_con, *payload, opcode, ec);
-        if (ec) report("Send failed,reason:" + ec.message());
+        for (const frame& f : frames) {
+            websocketpp::lib::error_code ec;
+            m_client.send(m_con, *f.payload, f.opcode, ec);
+            if (ec) {
+                // The rest of the packet means nothing without this frame.
+                report("Send failed,reason:" + ec.message());
+                return;
+            }
+        }
     }
 
     void init_tls();

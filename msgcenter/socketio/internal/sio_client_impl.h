@@ -77,6 +77,9 @@ extern void (*open_sockets_hook)();
 // before it is called; `listener` names it: "open", "fail",
 // "reconnecting", "reconnect", "close", "socket_open", "socket_close".
 extern void (*listener_hook)(const char* listener);
+// Called by a socket's send before it decides whether the packet goes out
+// now or waits for the namespace to connect.
+extern void (*socket_send_hook)();
 
 std::unique_ptr<client_impl_base> make_client_impl(const std::string& uri, bool tls);
 
