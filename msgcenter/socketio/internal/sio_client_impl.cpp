@@ -17,6 +17,28 @@
 // on_message), the packet callback (on_decode), the timers' handlers (ping,
 // timeout_pong, timeout_reconnect), connect_impl, send_impl, close_impl,
 // and through them every listener and socket callback.
+//
+// What the two sides share, and how each step holds against the other:
+// - The state is one atomic. Every step that depends on what it was is one
+//   compare-and-swap or exchange: connect takes closed to opening, the
+//   reconnection timer takes closed to opening (else a host's connect,
+//   close or destruction has the client, and the timer does nothing),
+//   on_open takes opening to opened (else the user's close, which stored
+//   closing, is carried out), on_close and on_fail exchange it for closed.
+//   close and the destructor store closing unconditionally.
+// - The sockets' table is guarded by m_socket_mutex. on_open's step to
+//   opened and its copy of the table are one step under it, and so are
+//   socket()'s test of opened() and its insertion: every namespace is
+//   connected once per connection, by the walk over the copy or by the
+//   socket itself.
+// - The listeners are guarded by m_listener_mutex: a host thread sets or
+//   clears them under it; the network thread copies one under it and calls
+//   the copy after it, never with the lock held. A call that took its copy
+//   before a clear_* may still run after the clear_* has returned; no call
+//   takes a cleared listener afterwards.
+// - A packet is encoded on the sending thread and its frames (the text and
+//   the attachments) go out in one job on the network thread, so that the
+//   frames of two threads' packets never interleave.
 #include "sio_client_impl.h"
 
 #include <atomic>
