@@ -16,6 +16,30 @@ class client_impl_base;
 // std::runtime_error("unsupported URI scheme") for anything else.
 bool is_tls(const std::string& uri);
 
+// Threads: a client runs one network thread, which connect starts; every
+// listener of the client and of its sockets runs there, one at a time.
+//
+// - connect, close, sync_close, the destructor and the reconnection
+//   settings are for the host's threads. A connect, a close or the
+//   destruction that meets a due reconnection keeps the client: the
+//   reconnection does not start. A close made while the connection opens
+//   is carried out. sync_close, the destructor and a connect that takes a
+//   closed client over wait for the network thread: they must not be
+//   called from a listener.
+// - close, socket, the getters and the sockets' emit, on, off and close
+//   may be called from any thread, listeners included. A packet's frames
+//   go out together whatever threads send at the same time; what one
+//   thread emits on a socket goes out in that order, and what waited for
+//   the namespace to connect goes out before anything emitted after.
+// - The listeners may be set and cleared at any time from any thread,
+//   listeners included. The network thread takes a listener under the
+//   client's lock and calls it after the lock: once a set_*_listener or
+//   clear_* has returned, no call takes the listener it replaced. A call
+//   that took it before may still be running then (or about to start
+//   it), on the network thread: clear_* does not wait for it. A listener
+//   that must not run any more after a point is cleared and its client
+//   closed with sync_close (or destroyed), which wait for the network
+//   thread.
 class client {
 public:
     enum close_reason {

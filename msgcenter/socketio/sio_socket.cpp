@@ -13,6 +13,8 @@
 
 namespace sio {
 
+void (*socket_send_hook)() = nullptr;
+
 namespace {
 // Shared by every socket of the process, so that any thread may emit.
 std::atomic<int> s_global_event_id{1};
@@ -90,10 +92,19 @@ public:
             m_connection_timer->cancel();
             m_connection_timer.reset();
         }
-        if (!m_connected.exchange(true)) {
-            if (client_impl_base* client = m_client.load()) client->on_socket_opened(m_nsp);
-            flush_queue();
+        {
+            // The flag and the queue change in one step against send_packet:
+            // what it queued before goes out here, what it sends after goes
+            // out after this.
+            std::lock_guard<std::mutex> lock(m_packet_mutex);
+            if (m_connected) return;
+            m_connected = true;
+            client_impl_base* client = m_client.load();
+            for (; !m_packet_queue.empty(); m_packet_queue.pop())
+                if (client) client->send(*m_packet_queue.front());
         }
+        // Told once what waited has gone out, and never under the lock.
+        if (client_impl_base* client = m_client.load()) client->on_socket_opened(m_nsp);
     }
 
     void on_close()
@@ -104,9 +115,9 @@ public:
             m_connection_timer->cancel();
             m_connection_timer.reset();
         }
-        m_connected = false;
         {
             std::lock_guard<std::mutex> lock(m_packet_mutex);
+            m_connected = false;
             m_packet_queue = {};
         }
         client->on_socket_closed(m_nsp);
@@ -115,10 +126,9 @@ public:
 
     void on_disconnect()
     {
-        if (m_client.load() && m_connected.exchange(false)) {
-            std::lock_guard<std::mutex> lock(m_packet_mutex);
-            m_packet_queue = {};
-        }
+        if (!m_client.load()) return;
+        std::lock_guard<std::mutex> lock(m_packet_mutex);
+        if (m_connected.exchange(false)) m_packet_queue = {};
     }
 
     void on_message_packet(const packet& p)
@@ -186,31 +196,22 @@ private:
         });
     }
 
-    void flush_queue()
-    {
-        for (;;) {
-            std::unique_ptr<packet> next;
-            {
-                std::lock_guard<std::mutex> lock(m_packet_mutex);
-                if (m_packet_queue.empty()) return;
-                next = std::move(m_packet_queue.front());
-                m_packet_queue.pop();
-            }
-            if (client_impl_base* client = m_client.load()) client->send(*next);
-        }
-    }
-
+    // The test of the flag and the queueing or the send are one step under
+    // the lock that on_connected sets the flag and flushes under: a packet
+    // is queued before the flush or sent after it, and the order of the
+    // packets holds (while the flag is set the queue is empty). The client's
+    // send only encodes and hands the frames to the network thread; it calls
+    // no listener.
     void send_packet(packet& p)
     {
         client_impl_base* client = m_client.load();
         if (!client) return;
-        if (m_connected.load()) {
-            flush_queue();
+        if (socket_send_hook) socket_send_hook();
+        std::lock_guard<std::mutex> lock(m_packet_mutex);
+        if (m_connected)
             client->send(p);
-        } else {
-            std::lock_guard<std::mutex> lock(m_packet_mutex);
+        else
             m_packet_queue.push(std::make_unique<packet>(p));
-        }
     }
 
     void on_socket_event(const std::string& nsp, int id, const std::string& name, message_list args)
@@ -245,6 +246,7 @@ private:
 
     // Written by the network thread, read by host threads that emit or close.
     std::atomic<client_impl_base*> m_client;
+    // Written under m_packet_mutex, together with the queue.
     std::atomic<bool> m_connected{false};
     std::string m_nsp;
     std::map<int, ack_listener> m_acks;
@@ -331,7 +333,9 @@ socket::ptr socket_access::create(client_impl_base* client, const std::string& n
 {
     socket::ptr s(new socket(client, nsp));
     // A socket made while the connection is open connects its namespace
-    // at once.
+    // at once. The client makes its sockets under the lock it takes its
+    // opened step and the copy of its sockets under: a socket is either in
+    // that copy, and connected by the client, or sees opened here.
     if (client->opened()) {
         auto weak = std::weak_ptr<socket>(s);
         asio::post(client->get_io_context(), [weak] {

@@ -16,10 +16,12 @@
 #endif
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "rig.h"
 #include "socketio/internal/sio_client_impl.h"
@@ -173,6 +175,91 @@ int free_port()
     return LoopbackSocket(false).port();
 }
 
+std::string base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+// A point on another thread that a test holds through one of the client's
+// hooks: the first thread that reaches it while it is armed tells the test,
+// and hold() keeps it there until the test lets it go.
+class HeldPoint {
+public:
+    void arm()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = true;
+        m_reached = m_released = false;
+    }
+    // True for the one call that reaches the armed point.
+    bool reach()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_armed) return false;
+        m_armed = false;
+        m_reached = true;
+        m_cv.notify_all();
+        return true;
+    }
+    void hold()
+    {
+        if (!reach()) return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_for(lock, 20s, [&] { return m_released; });
+    }
+    bool wait_reached()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, 20s, [&] { return m_reached; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = false;
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_armed = false;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
+HeldPoint g_held;
+// The listener whose call the listener hook holds.
+std::string g_held_listener;
+
+// Takes every hook off and lets a held thread go at the end of a test.
+// Declared before a test's clients, it runs once their network threads,
+// which read the hooks, have ended; a test sets the hooks read there
+// before its client's thread starts.
+struct Unhook {
+    ~Unhook()
+    {
+        sio::connect_handover_hook = nullptr;
+        sio::reconnect_due_hook = nullptr;
+        sio::open_hook = nullptr;
+        sio::open_sockets_hook = nullptr;
+        sio::listener_hook = nullptr;
+        sio::socket_send_hook = nullptr;
+        g_held.release();
+    }
+};
+
 const char* kHandshake = R"(0{"sid":"raw-sid","upgrades":[],"pingInterval":25000,"pingTimeout":60000})";
 
 }  // namespace
@@ -283,6 +370,48 @@ TEST_P(RealServer, PongsKeepTheConnectionAndTheirAbsenceDropsIt)
     EXPECT_EQ(probe.with([&] { return probe.reconnects[0]; }), (std::pair<unsigned, unsigned>{0, 50}));
     ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
     ASSERT_TRUE(rig::eventually([&] { return probe.with([&] { return probe.opened.size() == 2; }); }));
+}
+
+// The text frame of a binary packet and its attachments go out together:
+// the packets of two threads (here on two namespaces) never interleave,
+// and every event reaches the server whole.
+TEST_P(RealServer, BinaryEmitsFromTwoThreadsArriveWhole)
+{
+    NodeRig server("sio", "{\"version\":" + std::to_string(GetParam()) + "}");
+    Probe probe;
+    sio::client c(server.url());
+    probe.attach(c);
+    const sio::socket::ptr sockets[] = {c.socket(), c.socket("/room")};
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(probe.wait_open("/"));
+    ASSERT_TRUE(probe.wait_open("/room"));
+    constexpr int kEmits = 300;
+    auto content = [](int thread, int i) { return "t" + std::to_string(thread) + "-" + std::to_string(i); };
+    auto emit_all = [&](int thread) {
+        for (int i = 0; i < kEmits; ++i)
+            sockets[thread]->emit(
+                "hello", {sio::int_message::create(thread), sio::int_message::create(i),
+                          sio::binary_message::create(std::make_shared<std::string>(content(thread, i)))});
+    };
+    std::thread first(emit_all, 0);
+    std::thread second(emit_all, 1);
+    first.join();
+    second.join();
+    ASSERT_TRUE(rig::eventually([&] { return server.count("hello") == 2 * kEmits; }))
+        << server.count("hello") << " arrived";
+    std::set<std::pair<int, int>> seen;
+    for (const auto& e : server.events("hello")) {
+        const auto& args = (*e.json)["args"];
+        ASSERT_EQ(args.Size(), 3u) << e.line;
+        const int thread = args[0].GetInt(), i = args[1].GetInt();
+        EXPECT_EQ(e.str("nsp"), thread == 0 ? "/" : "/room") << e.line;
+        EXPECT_EQ(args[2]["binary"].GetString(), base64(content(thread, i))) << e.line;
+        seen.emplace(thread, i);
+    }
+    EXPECT_EQ(seen.size(), 2u * kEmits);
+    EXPECT_EQ(server.count("disconnect"), 0u);
+    EXPECT_TRUE(probe.with([&] { return probe.reconnects.empty(); }));
+    c.sync_close();
 }
 
 INSTANTIATE_TEST_SUITE_P(SocketIo, RealServer, testing::Values(2, 4),
@@ -691,6 +820,179 @@ TEST(Reconnection, ConnectWhileAReconnectionFallsDueTakesTheClientOver)
     c.sync_close();
 }
 
+// A reconnection falls due while a host call takes the client: the call
+// keeps it. connect opens its own connection, a close is carried out, and
+// no call waits for a connection the timer would have opened.
+TEST(Reconnection, AHostCallWhenAReconnectionFallsDueKeepsTheClient)
+{
+    using Client = std::unique_ptr<sio::client>;
+    struct Case {
+        const char* name;
+        std::function<void(Client&)> call;
+        // Ends a call that waits for a live connection; none for the destructor.
+        std::function<void(Client&)> rescue;
+        std::function<void(NodeRig&, Client&, Probe&)> check;
+    };
+    const Case cases[] = {
+        {"connect", [](Client& c) { c->connect(std::map<std::string, std::string>{}); },
+         [](Client& c) { c->close(); },
+         [](NodeRig& server, Client& c, Probe& probe) {
+             ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+             ASSERT_TRUE(rig::eventually([&] {
+                 return probe.with(
+                            [&] { return std::count(probe.opened.begin(), probe.opened.end(), "/"); }) == 2;
+             }));
+             EXPECT_TRUE(c->opened());
+             c->sync_close();
+         }},
+        {"sync_close", [](Client& c) { c->sync_close(); }, [](Client& c) { c->close(); },
+         [](NodeRig& server, Client& c, Probe& probe) {
+             // The network thread has ended: no connection follows.
+             EXPECT_FALSE(c->opened());
+             EXPECT_EQ(server.count("connection"), 1u);
+             EXPECT_EQ(probe.with([&] { return probe.opened.size(); }), 1u);
+         }},
+        {"destructor", [](Client& c) { c.reset(); }, nullptr,
+         [](NodeRig& server, Client&, Probe& probe) {
+             EXPECT_EQ(server.count("connection"), 1u);
+             EXPECT_EQ(probe.with([&] { return probe.opened.size(); }), 1u);
+         }},
+    };
+    // Set before any network thread starts, taken off after the last has
+    // ended; only the armed point holds.
+    Unhook unhook;
+    sio::reconnect_due_hook = [](const std::atomic<sio::con_state>& state) {
+        // The timer's handler waits until the host's call has changed the
+        // state.
+        if (g_held.reach()) rig::eventually([&] { return state.load() != sio::con_closed; });
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeRig server("sio", "{\"version\":2}");
+        Probe probe;
+        Client c = std::make_unique<sio::client>(server.url());
+        probe.attach(*c);
+        c->set_reconnect_delay(10);
+        c->connect(std::map<std::string, std::string>{});
+        ASSERT_TRUE(probe.wait_open("/"));
+        g_held.arm();
+        server.command(R"({"cmd":"drop"})");
+        ASSERT_TRUE(g_held.wait_reached());
+        auto calling = std::async(std::launch::async, [&] { k.call(c); });
+        if (calling.wait_for(20s) != std::future_status::ready) {
+            ADD_FAILURE() << "the call waits for the connection the reconnection opened";
+            if (!k.rescue) std::abort();  // a client in its destructor cannot be closed
+            k.rescue(c);
+            calling.wait();
+            continue;
+        }
+        k.check(server, c, probe);
+    }
+}
+
+// A close() that lands while the WebSocket opens is carried out, and a
+// connect() right after it opens the client again.
+TEST(Connection, CloseWhileTheConnectionOpensIsCarriedOut)
+{
+    NodeRig server("sio", "{\"version\":2}");
+    Probe probe;
+    Unhook unhook;
+    sio::client c(server.url());
+    probe.attach(c);
+    std::atomic<bool> connecting_again{false}, connected_again{false};
+    std::mutex mutex;
+    std::vector<bool> opens;  // for each open: whether the second connect had begun
+    // The open listener holds the network thread (and a close after it)
+    // until the second connect has returned.
+    c.set_open_listener([&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            opens.push_back(connecting_again.load());
+        }
+        rig::eventually([&] { return connected_again.load(); });
+    });
+    g_held.arm();
+    sio::open_hook = [] { g_held.hold(); };
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(g_held.wait_reached());
+    c.close();
+    g_held.release();
+    // The close has ended the opening connection, or the connection opened.
+    ASSERT_TRUE(rig::eventually([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !opens.empty() || probe.with([&] { return !probe.closed.empty(); });
+    }));
+    connecting_again = true;
+    c.connect(std::map<std::string, std::string>{});
+    connected_again = true;
+    EXPECT_TRUE(probe.wait_open("/")) << "the connect after the close was lost";
+    EXPECT_TRUE(c.opened());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(opens, std::vector<bool>{true}) << "the connection opened over the close";
+    }
+    EXPECT_EQ(probe.with([&] { return probe.closed; }),
+              std::vector<sio::client::close_reason>{sio::client::close_reason_normal});
+    c.sync_close();
+}
+
+// A socket made on a host thread while the connection opens connects its
+// namespace once.
+TEST(RawPeer, ASocketMadeWhileTheConnectionOpensConnectsOnce)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"text\":\"40\"}]}");
+    Unhook unhook;
+    sio::client c(peer.url());
+    auto main = c.socket();
+    g_held.arm();
+    sio::open_sockets_hook = [] { g_held.hold(); };
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(g_held.wait_reached());
+    auto room = c.socket("/room");
+    g_held.release();
+    // Packets go out in order: once this emit is in, every connect of the
+    // namespace is.
+    main->emit("after");
+    ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == R"(42["after"])"; }));
+    size_t connects = 0;
+    for (const auto& e : peer.events("recv")) connects += e.str("text") == "40/room";
+    EXPECT_EQ(connects, 1u);
+    c.sync_close();
+}
+
+// An emit that finds its namespace not yet connected just as the namespace
+// connects is sent, after what waited before it.
+TEST(RawPeer, AnEmitMeetingTheNamespacesConnectIsSentInOrder)
+{
+    NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
+                            "},{\"text\":\"40\"}]}");
+    Probe probe;
+    Unhook unhook;
+    sio::socket_send_hook = [] { g_held.hold(); };
+    sio::client c(peer.url());
+    probe.attach(c);
+    auto room = c.socket("/room");
+    room->emit("early");
+    c.connect(std::map<std::string, std::string>{});
+    ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == "40/room"; }));
+    g_held.arm();
+    auto emitting = std::async(std::launch::async, [&] { room->emit("late"); });
+    ASSERT_TRUE(g_held.wait_reached());
+    peer.command(R"({"cmd":"send","text":"40/room,"})");
+    // The listener is told once what waited has gone out.
+    ASSERT_TRUE(probe.wait_open("/room"));
+    g_held.release();
+    emitting.wait();
+    EXPECT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == R"(42/room,["late"])"; }))
+        << "the emit was left in the queue";
+    std::vector<std::string> texts;
+    for (const auto& e : peer.events("recv"))
+        if (e.str("text").rfind("42/room,", 0) == 0) texts.push_back(e.str("text"));
+    EXPECT_EQ(texts, (std::vector<std::string>{R"(42/room,["early"])", R"(42/room,["late"])"}));
+    c.sync_close();
+}
+
 class Tls : public testing::Test {
 protected:
 #ifndef _WIN32
@@ -1014,3 +1316,90 @@ INSTANTIATE_TEST_SUITE_P(
                       connect_with_query,
                       [](const Life& life) { EXPECT_EQ(life.at_end.count("error"), 0u); }}),
     [](const auto& info) { return info.param.name; });
+
+// A listener set or cleared on a host thread while the network thread has
+// taken it for a call: that call runs the listener it took, and no later
+// call runs a cleared or replaced one. Counted over one life: the open,
+// a drop and the reconnection, the close.
+TEST(Listeners, SetOrClearedWhileTheNetworkThreadCallsThem)
+{
+    struct Case {
+        const char* name;
+        const char* held;  // the listener taken when the host's call lands
+        std::function<void(sio::client&, Sightings&)> change;
+        std::map<std::string, int> expected;
+    };
+    const Case cases[] = {
+        {"clear_con_listeners",
+         "open",
+         [](sio::client& c, Sightings&) { c.clear_con_listeners(); },
+         {{"open", 1},
+          {"reconnect", 0},
+          {"reconnecting", 0},
+          {"close", 0},
+          {"fail", 0},
+          {"socket open /", 2},
+          {"socket close /", 1}}},
+        {"clear_socket_listeners",
+         "socket_open",
+         [](sio::client& c, Sightings&) { c.clear_socket_listeners(); },
+         {{"open", 2},
+          {"reconnect", 1},
+          {"reconnecting", 1},
+          {"close", 1},
+          {"socket open /", 1},
+          {"socket close /", 0}}},
+        {"set_open_listener",
+         "open",
+         [](sio::client& c, Sightings& s) { c.set_open_listener([&s] { s.add("new open"); }); },
+         {{"open", 1}, {"new open", 1}, {"socket open /", 2}}},
+    };
+    Unhook unhook;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeRig server("sio", "{\"version\":2}");
+        Sightings sightings;
+        sio::client c(server.url());
+        sightings.listen_to(c);
+        c.set_reconnect_delay(10);
+        c.socket();
+        g_held_listener = k.held;
+        g_held.arm();
+        sio::listener_hook = [](const char* listener) {
+            if (g_held_listener == listener) g_held.hold();
+        };
+        c.connect(std::map<std::string, std::string>{});
+        ASSERT_TRUE(g_held.wait_reached());
+        k.change(c, sightings);
+        g_held.release();
+        // Packets arrive in order: when an ack is back, the listeners of
+        // what came before it have run.
+        server.command(R"({"cmd":"push_ack","args":["p1"]})");
+        ASSERT_TRUE(server.wait_for("ack"));
+        server.command(R"({"cmd":"drop"})");
+        ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 2; }));
+        server.command(R"({"cmd":"push_ack","args":["p2"]})");
+        ASSERT_TRUE(rig::eventually([&] { return server.count("ack") == 2; }));
+        c.sync_close();
+        sio::listener_hook = nullptr;
+        EXPECT_EQ(counts_of(sightings.snapshot(), k.expected), k.expected);
+    }
+}
+
+// A listener replaced while the network thread keeps calling it: each new
+// one is called from the next call on, and the setter and the calls do not
+// race (ThreadSanitizer watches this one).
+TEST(Listeners, ReplacedWhileTheNetworkThreadKeepsCallingThem)
+{
+    sio::client c(dead_address());
+    c.set_reconnect_delay(1);
+    c.set_reconnect_delay_max(1);
+    std::atomic<int> latest{-1};
+    c.connect(std::map<std::string, std::string>{});
+    for (int i = 0; i < 50; ++i) {
+        c.set_reconnect_listener([&latest, i](unsigned, unsigned) { latest = i; });
+        ASSERT_TRUE(rig::eventually([&] { return latest.load() == i; })) << i;
+    }
+    c.clear_con_listeners();
+    c.sync_close();
+}

@@ -14,9 +14,31 @@
 // Threads: connect, close, sync_close, socket, the setters and the getters
 // run on the host's threads. Everything else runs on the network thread
 // that connect starts: the endpoint's handlers (on_open, on_close, on_fail,
-// on_message), the packet callbacks (on_decode, on_encode), the timers'
-// handlers (ping, timeout_pong, timeout_reconnect), connect_impl, send_impl,
-// close_impl, and through them every listener and socket callback.
+// on_message), the packet callback (on_decode), the timers' handlers (ping,
+// timeout_pong, timeout_reconnect), connect_impl, send_impl, close_impl,
+// and through them every listener and socket callback.
+//
+// What the two sides share, and how each step holds against the other:
+// - The state is one atomic. Every step that depends on what it was is one
+//   compare-and-swap or exchange: connect takes closed to opening, the
+//   reconnection timer takes closed to opening (else a host's connect,
+//   close or destruction has the client, and the timer does nothing),
+//   on_open takes opening to opened (else the user's close, which stored
+//   closing, is carried out), on_close and on_fail exchange it for closed.
+//   close and the destructor store closing unconditionally.
+// - The sockets' table is guarded by m_socket_mutex. on_open's step to
+//   opened and its copy of the table are one step under it, and so are
+//   socket()'s test of opened() and its insertion: every namespace is
+//   connected once per connection, by the walk over the copy or by the
+//   socket itself.
+// - The listeners are guarded by m_listener_mutex: a host thread sets or
+//   clears them under it; the network thread copies one under it and calls
+//   the copy after it, never with the lock held. A call that took its copy
+//   before a clear_* may still run after the clear_* has returned; no call
+//   takes a cleared listener afterwards.
+// - A packet is encoded on the sending thread and its frames (the text and
+//   the attachments) go out in one job on the network thread, so that the
+//   frames of two threads' packets never interleave.
 #include "sio_client_impl.h"
 
 #include <atomic>
@@ -45,6 +67,10 @@
 namespace sio {
 
 void (*connect_handover_hook)() = nullptr;
+void (*reconnect_due_hook)(const std::atomic<con_state>&) = nullptr;
+void (*open_hook)() = nullptr;
+void (*open_sockets_hook)() = nullptr;
+void (*listener_hook)(const char*) = nullptr;
 
 unsigned reconnect_delay(unsigned made, unsigned delay, unsigned delay_max)
 {
@@ -158,6 +184,12 @@ public:
     using message_ptr = typename Config::message_type::ptr;
     using connection_ptr = typename endpoint_type::connection_ptr;
 
+    // One WebSocket message of a packet.
+    struct frame {
+        packet::buffer_ptr payload;
+        websocketpp::frame::opcode::value opcode;
+    };
+
     explicit client_impl(const std::string& uri) : m_base_url(uri)
     {
         m_client.clear_access_channels(websocketpp::log::alevel::all);
@@ -172,7 +204,6 @@ public:
         m_client.set_fail_handler(std::bind(&client_impl::on_fail, this, _1));
         m_client.set_message_handler(std::bind(&client_impl::on_message, this, _1, _2));
         m_packet_mgr.set_decode_callback(std::bind(&client_impl::on_decode, this, _1));
-        m_packet_mgr.set_encode_callback(std::bind(&client_impl::on_encode, this, _1, _2));
         init_tls();
     }
 
@@ -199,27 +230,47 @@ public:
         stop_timers();
     }
 
-    void set_open_listener(const client::con_listener& l) override { m_open_listener = l; }
-    void set_fail_listener(const client::con_listener& l) override { m_fail_listener = l; }
-    void set_reconnect_listener(const client::reconnect_listener& l) override { m_reconnect_listener = l; }
-    void set_reconnecting_listener(const client::con_listener& l) override { m_reconnecting_listener = l; }
-    void set_close_listener(const client::close_listener& l) override { m_close_listener = l; }
-    void set_socket_open_listener(const client::socket_listener& l) override { m_socket_open_listener = l; }
-    void set_socket_close_listener(const client::socket_listener& l) override { m_socket_close_listener = l; }
+    void set_open_listener(const client::con_listener& l) override { replace(m_open_listener, l); }
+    void set_fail_listener(const client::con_listener& l) override { replace(m_fail_listener, l); }
+    void set_reconnect_listener(const client::reconnect_listener& l) override
+    {
+        replace(m_reconnect_listener, l);
+    }
+    void set_reconnecting_listener(const client::con_listener& l) override
+    {
+        replace(m_reconnecting_listener, l);
+    }
+    void set_close_listener(const client::close_listener& l) override { replace(m_close_listener, l); }
+    void set_socket_open_listener(const client::socket_listener& l) override
+    {
+        replace(m_socket_open_listener, l);
+    }
+    void set_socket_close_listener(const client::socket_listener& l) override
+    {
+        replace(m_socket_close_listener, l);
+    }
 
     void clear_con_listeners() override
     {
-        m_open_listener = nullptr;
-        m_close_listener = nullptr;
-        m_fail_listener = nullptr;
-        m_reconnect_listener = nullptr;
-        m_reconnecting_listener = nullptr;
+        // Released once the lock is: a listener's captures may hold what
+        // calls back into this client.
+        client::con_listener open, fail, reconnecting;
+        client::reconnect_listener reconnect;
+        client::close_listener close;
+        std::lock_guard<std::mutex> lock(m_listener_mutex);
+        open.swap(m_open_listener);
+        close.swap(m_close_listener);
+        fail.swap(m_fail_listener);
+        reconnect.swap(m_reconnect_listener);
+        reconnecting.swap(m_reconnecting_listener);
     }
 
     void clear_socket_listeners() override
     {
-        m_socket_open_listener = nullptr;
-        m_socket_close_listener = nullptr;
+        client::socket_listener opened, closed;
+        std::lock_guard<std::mutex> lock(m_listener_mutex);
+        opened.swap(m_socket_open_listener);
+        closed.swap(m_socket_close_listener);
     }
 
     void connect(const std::string& uri, const std::map<std::string, std::string>& query,
@@ -310,7 +361,18 @@ public:
         if (m_reconn_delay > millis) m_reconn_delay = millis;
     }
 
-    void send(packet& p) override { m_packet_mgr.encode(p); }
+    // The frames of one packet (its text and its attachments) go out in one
+    // job on the network thread, so that no other packet lands between a
+    // header and its attachments.
+    void send(packet& p) override
+    {
+        auto frames = std::make_shared<std::vector<frame>>();
+        m_packet_mgr.encode(p, [&frames](bool binary, const packet::buffer_ptr& payload) {
+            frames->push_back(
+                {payload, binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text});
+        });
+        asio::dispatch(m_client.get_io_service(), [this, frames] { send_impl(*frames); });
+    }
 
     void remove_socket(const std::string& nsp) override
     {
@@ -322,15 +384,42 @@ public:
 
     void on_socket_closed(const std::string& nsp) override
     {
-        if (m_socket_close_listener) m_socket_close_listener(nsp);
+        call(m_socket_close_listener, "socket_close", nsp);
     }
 
     void on_socket_opened(const std::string& nsp) override
     {
-        if (m_socket_open_listener) m_socket_open_listener(nsp);
+        call(m_socket_open_listener, "socket_open", nsp);
     }
 
 private:
+    // A host thread's setter against the network thread's calls: the
+    // listener is swapped under the lock; the one it replaces is released
+    // after the lock.
+    template <typename Listener>
+    void replace(Listener& member, Listener listener)
+    {
+        std::lock_guard<std::mutex> lock(m_listener_mutex);
+        member.swap(listener);
+    }
+
+    // Takes a copy of the listener under the lock and calls the copy after
+    // it: a setter or clear_* may run meanwhile on a host thread, and no
+    // listener is ever called with the lock held. Once a setter or clear_*
+    // has returned, no call takes the listener it replaced.
+    template <typename Listener, typename... Args>
+    void call(const Listener& member, const char* name, const Args&... args)
+    {
+        Listener taken;
+        {
+            std::lock_guard<std::mutex> lock(m_listener_mutex);
+            taken = member;
+        }
+        if (!taken) return;
+        if (listener_hook) listener_hook(name);
+        taken(args...);
+    }
+
     template <typename F>
     void for_each_socket(F f)
     {
@@ -368,7 +457,7 @@ private:
         if (!reason.empty())
             m_client.get_alog().write(websocketpp::log::alevel::app, "Get Connection Error: " + reason);
         m_con_state = con_closed;
-        if (m_fail_listener) m_fail_listener();
+        call(m_fail_listener, "fail");
     }
 
     void connect_impl(const std::string& uri, const std::string& query)
@@ -390,16 +479,31 @@ private:
     void on_open(websocketpp::connection_hdl hdl)
     {
         m_con = hdl;
-        if (m_con_state == con_closing) {
+        if (open_hook) open_hook();
+        // One step against the host: a close() stored closing before it,
+        // or the client becomes opened and close() comes after. The copy
+        // of the sockets is taken in the same step under the lock that
+        // socket() makes a socket under: a socket made before it is
+        // connected below, one made after it sees opened and connects its
+        // own namespace. Each namespace is connected once.
+        bool opened = false;
+        std::map<std::string, sio::socket::ptr> sockets;
+        {
+            std::lock_guard<std::mutex> lock(m_socket_mutex);
+            con_state expected = con_opening;
+            opened = m_con_state.compare_exchange_strong(expected, con_opened);
+            if (opened) sockets = m_sockets;
+        }
+        if (!opened) {
             // Closed by the user while the connection was being made.
             close_impl(websocketpp::close::status::normal, "End by user");
             return;
         }
-        m_con_state = con_opened;
         m_reconn_made = 0;
-        for_each_socket([](sio::socket& s) { socket_access::on_open(s); });
+        if (open_sockets_hook) open_sockets_hook();
+        for (auto& entry : sockets) socket_access::on_open(*entry.second);
         socket("");
-        if (m_open_listener) m_open_listener();
+        call(m_open_listener, "open");
     }
 
     void on_close(websocketpp::connection_hdl hdl)
@@ -429,7 +533,7 @@ private:
             }
             reason = client::close_reason_drop;
         }
-        if (m_close_listener) m_close_listener(reason);
+        call(m_close_listener, "close", reason);
     }
 
     void on_fail(websocketpp::connection_hdl hdl)
@@ -450,7 +554,7 @@ private:
             schedule_reconnect();
             return;
         }
-        if (m_fail_listener) m_fail_listener();
+        call(m_fail_listener, "fail");
     }
 
     // A connection that ended without its peer's end (a close or an open
@@ -469,7 +573,7 @@ private:
     void schedule_reconnect()
     {
         unsigned delay = reconnect_delay(m_reconn_made, m_reconn_delay, m_reconn_delay_max);
-        if (m_reconnect_listener) m_reconnect_listener(m_reconn_made, delay);
+        call(m_reconnect_listener, "reconnect", m_reconn_made, delay);
         // The listener may have closed the client: no attempt is due then.
         if (m_con_state != con_closed) return;
         m_reconn_timer.expires_after(std::chrono::milliseconds(delay));
@@ -478,11 +582,15 @@ private:
 
     void timeout_reconnect(const std::error_code& ec)
     {
-        if (ec || m_con_state != con_closed) return;
-        m_con_state = con_opening;
+        if (ec) return;
+        if (reconnect_due_hook) reconnect_due_hook(m_con_state);
+        // One step against a host's connect (closed to opening), close or
+        // destruction (closing): a client they have taken stays theirs.
+        con_state expected = con_closed;
+        if (!m_con_state.compare_exchange_strong(expected, con_opening)) return;
         ++m_reconn_made;
         reset_states();
-        if (m_reconnecting_listener) m_reconnecting_listener();
+        call(m_reconnecting_listener, "reconnecting");
         asio::dispatch(m_client.get_io_service(),
                        std::bind(&client_impl::connect_impl, this, m_base_url, m_query_string));
     }
@@ -602,20 +710,18 @@ private:
         m_client.close(m_con, code, reason, ec);
     }
 
-    void on_encode(bool binary, const packet::buffer_ptr& payload)
-    {
-        asio::dispatch(m_client.get_io_service(), [this, binary, payload] {
-            send_impl(payload,
-                      binary ? websocketpp::frame::opcode::binary : websocketpp::frame::opcode::text);
-        });
-    }
-
-    void send_impl(const packet::buffer_ptr& payload, websocketpp::frame::opcode::value opcode)
+    void send_impl(const std::vector<frame>& frames)
     {
         if (m_con_state != con_opened) return;
-        websocketpp::lib::error_code ec;
-        m_client.send(m_con, *payload, opcode, ec);
-        if (ec) report("Send failed,reason:" + ec.message());
+        for (const frame& f : frames) {
+            websocketpp::lib::error_code ec;
+            m_client.send(m_con, *f.payload, f.opcode, ec);
+            if (ec) {
+                // The rest of the packet means nothing without this frame.
+                report("Send failed,reason:" + ec.message());
+                return;
+            }
+        }
     }
 
     void init_tls();
@@ -641,6 +747,8 @@ private:
     bool m_pong_due = false;                // a ping is unanswered
     asio::steady_timer m_reconn_timer{m_io};
     std::atomic<con_state> m_con_state{con_closed};
+    // Guards the listeners below, never held across a call.
+    std::mutex m_listener_mutex;
     client::con_listener m_open_listener;
     client::con_listener m_fail_listener;
     client::con_listener m_reconnecting_listener;

@@ -2,6 +2,7 @@
 // build of the implementation and used by the namespace sockets.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,10 +57,29 @@ public:
     virtual void on_socket_opened(const std::string& nsp) = 0;
 };
 
+// Test hooks, each null in the product: the tests hold a thread at the
+// point named and let another thread's call land there.
+//
 // Called by connect after it has taken a closed client over and before it
 // waits for the client's previous network thread: the tests let a due
-// reconnection fire there. Null in the product.
+// reconnection fire there.
 extern void (*connect_handover_hook)();
+// Called on the network thread when a reconnection falls due, before the
+// client is taken from closed to opening; `state` is the client's state.
+extern void (*reconnect_due_hook)(const std::atomic<con_state>& state);
+// Called by the network thread's open handler before the client is taken
+// from opening to opened.
+extern void (*open_hook)();
+// Called by the open handler after the client has become opened, before
+// the namespaces it found then are connected.
+extern void (*open_sockets_hook)();
+// Called on the network thread when a listener has been taken for a call,
+// before it is called; `listener` names it: "open", "fail",
+// "reconnecting", "reconnect", "close", "socket_open", "socket_close".
+extern void (*listener_hook)(const char* listener);
+// Called by a socket's send before it decides whether the packet goes out
+// now or waits for the namespace to connect.
+extern void (*socket_send_hook)();
 
 std::unique_ptr<client_impl_base> make_client_impl(const std::string& uri, bool tls);
 
