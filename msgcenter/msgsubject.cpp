@@ -1,6 +1,8 @@
 #include "msgsubject.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <list>
 
 #include "msgsubject_hooks.h"
 
@@ -23,31 +25,52 @@ public:
 
 }  // namespace
 
+// The copies of the list that notifications in progress deliver to. Taken
+// together with the copy under the registry's mutex, and then guarded by
+// its own.
+struct CMsgSubject::Deliveries {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::list<const std::vector<IMsgObserver*>*> copies;
+
+    bool MayCall(IMsgObserver* observer) const
+    {
+        return std::any_of(copies.begin(), copies.end(), [&](const auto* copy) {
+            return std::find(copy->begin(), copy->end(), observer) != copy->end();
+        });
+    }
+};
+
+CMsgSubject::CMsgSubject() : m_deliveries(std::make_shared<Deliveries>()) {}
+
 CMsgSubject::~CMsgSubject() = default;
 
 void CMsgSubject::Notify(int type, const wchar_t* text)
 {
     std::vector<IMsgObserver*> copy;
+    std::shared_ptr<Deliveries> deliveries;
     std::list<const std::vector<IMsgObserver*>*>::iterator entry;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         copy = m_observers;
         if (copy.empty()) return;
-        entry = m_deliveries.insert(m_deliveries.end(), &copy);
+        deliveries = m_deliveries;
+        std::lock_guard<std::mutex> recording(deliveries->mutex);
+        entry = deliveries->copies.insert(deliveries->copies.end(), &copy);
     }
     // Ends the delivery also when an observer throws.
     struct Ending {
-        CMsgSubject& subject;
+        Deliveries& deliveries;
         std::list<const std::vector<IMsgObserver*>*>::iterator entry;
         ~Ending()
         {
             {
-                std::lock_guard<std::mutex> lock(subject.m_mutex);
-                subject.m_deliveries.erase(entry);
+                std::lock_guard<std::mutex> lock(deliveries.mutex);
+                deliveries.copies.erase(entry);
             }
-            subject.m_deliveryEnded.notify_all();
+            deliveries.ended.notify_all();
         }
-    } ending{*this, entry};
+    } ending{*deliveries, entry};
     DeliveringScope delivering;
     // Outside the lock, so that an observer may register or remove observers.
     for (IMsgObserver* observer : copy) observer->OnMessage(type, text);
@@ -63,20 +86,22 @@ void CMsgSubject::AddObserver(IMsgObserver* observer)
 void CMsgSubject::RemoveObserver(IMsgObserver* observer)
 {
     if (!observer) return;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+    std::shared_ptr<Deliveries> deliveries;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+        deliveries = m_deliveries;
+    }
     if (t_delivering > 0) return;
     // A notification that took its copy before the removal may still call
     // the observer: the host may delete it only once that one has ended.
-    auto mayCall = [&] {
-        return std::any_of(m_deliveries.begin(), m_deliveries.end(), [&](const auto* delivery) {
-            return std::find(delivery->begin(), delivery->end(), observer) != delivery->end();
-        });
-    };
-    if (!mayCall()) return;
+    // Every such copy was recorded before the list changed above.
+    std::unique_lock<std::mutex> lock(deliveries->mutex);
+    if (!deliveries->MayCall(observer)) return;
     if (gMsgRemovalWaitHook) gMsgRemovalWaitHook();
-    m_deliveryEnded.wait(lock, [&] { return !mayCall(); });
+    deliveries->ended.wait(lock, [&] { return !deliveries->MayCall(observer); });
 }
+
 CConfigSys::CConfigSys() : m_pSubject(new CMsgSubject) {}
 
 CConfigSys::~CConfigSys()

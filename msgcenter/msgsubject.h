@@ -2,8 +2,7 @@
 // through which the host reaches it.
 #pragma once
 
-#include <condition_variable>
-#include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -50,7 +49,7 @@ protected:
 
 class VR365MSGCENTER_API CMsgSubject {
 public:
-    CMsgSubject() = default;
+    CMsgSubject();
     CMsgSubject(const CMsgSubject&) = delete;
     CMsgSubject& operator=(const CMsgSubject&) = delete;
     virtual ~CMsgSubject();
@@ -62,11 +61,12 @@ public:
 private:
     std::vector<IMsgObserver*> m_observers;
     std::mutex m_mutex;
-    // The copies of the list that notifications in progress deliver to,
-    // guarded by m_mutex: a removal on a host thread waits until none that
-    // holds the observer is left.
-    std::list<const std::vector<IMsgObserver*>*> m_deliveries;
-    std::condition_variable m_deliveryEnded;
+    // The notifications in progress: a removal on a host thread waits until
+    // none that may still call the observer is left. Each notification
+    // holds a share, so that its end never touches a registry that is
+    // being destroyed (the module's end while a network thread delivers).
+    struct Deliveries;
+    std::shared_ptr<Deliveries> m_deliveries;
 };
 
 class CConfigSys {

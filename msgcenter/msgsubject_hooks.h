@@ -2,6 +2,7 @@
 #pragma once
 
 // Called by a removal on a host thread when it is about to wait for a
-// notification that may still call the removed observer, with the
-// registry's lock held: the tests learn there that the removal waits.
+// notification that may still call the removed observer, with the lock of
+// the notifications in progress held: the tests learn there that the
+// removal waits.
 extern void (*gMsgRemovalWaitHook)();

@@ -232,3 +232,37 @@ TEST(ObserverRegistry, ARemovalOnAHostThreadReturnsOnceNoNotificationCanCallTheO
         g_scene = nullptr;
     }
 }
+
+// At the module's end the registry goes while a network thread may still be
+// delivering (natively the process ends that way, see msgcenter_unload): the
+// end of that notification must not touch it. ASan sees the use after free.
+TEST(ObserverRegistry, ANotificationOutlivesTheRegistry)
+{
+    struct Held : IMsgObserver {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool gone = false;
+        void OnMessage(int, const wchar_t*) override
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            inside = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return gone; });
+        }
+    } held;
+    auto* subject = new CMsgSubject;
+    subject->AddObserver(&held);
+    std::thread network([&] { subject->Notify(1, L"last"); });
+    {
+        std::unique_lock<std::mutex> lock(held.mutex);
+        held.changed.wait(lock, [&] { return held.inside; });
+    }
+    delete subject;
+    {
+        std::lock_guard<std::mutex> lock(held.mutex);
+        held.gone = true;
+    }
+    held.changed.notify_all();
+    network.join();
+}
