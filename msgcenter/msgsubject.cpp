@@ -15,14 +15,6 @@ namespace {
 // runs in could be the one it waits for.
 thread_local int t_delivering = 0;
 
-class DeliveringScope {
-public:
-    DeliveringScope() { ++t_delivering; }
-    ~DeliveringScope() { --t_delivering; }
-    DeliveringScope(const DeliveringScope&) = delete;
-    DeliveringScope& operator=(const DeliveringScope&) = delete;
-};
-
 }  // namespace
 
 // The copies of the list that notifications in progress deliver to. Taken
@@ -32,6 +24,7 @@ struct CMsgSubject::Deliveries {
     std::mutex mutex;
     std::condition_variable ended;
     std::list<const std::vector<IMsgObserver*>*> copies;
+    using Entry = decltype(copies)::iterator;
 
     bool MayCall(IMsgObserver* observer) const
     {
@@ -49,7 +42,7 @@ void CMsgSubject::Notify(int type, const wchar_t* text)
 {
     std::vector<IMsgObserver*> copy;
     std::shared_ptr<Deliveries> deliveries;
-    std::list<const std::vector<IMsgObserver*>*>::iterator entry;
+    Deliveries::Entry entry;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         copy = m_observers;
@@ -58,20 +51,22 @@ void CMsgSubject::Notify(int type, const wchar_t* text)
         std::lock_guard<std::mutex> recording(deliveries->mutex);
         entry = deliveries->copies.insert(deliveries->copies.end(), &copy);
     }
-    // Ends the delivery also when an observer throws.
-    struct Ending {
+    // This thread delivers until the end, which takes the record out also
+    // when an observer throws.
+    struct Delivering {
         Deliveries& deliveries;
-        std::list<const std::vector<IMsgObserver*>*>::iterator entry;
-        ~Ending()
+        Deliveries::Entry entry;
+        Delivering(Deliveries& d, Deliveries::Entry e) : deliveries(d), entry(e) { ++t_delivering; }
+        ~Delivering()
         {
+            --t_delivering;
             {
                 std::lock_guard<std::mutex> lock(deliveries.mutex);
                 deliveries.copies.erase(entry);
             }
             deliveries.ended.notify_all();
         }
-    } ending{*deliveries, entry};
-    DeliveringScope delivering;
+    } delivering(*deliveries, entry);
     // Outside the lock, so that an observer may register or remove observers.
     for (IMsgObserver* observer : copy) observer->OnMessage(type, text);
 }
