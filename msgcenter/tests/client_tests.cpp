@@ -943,7 +943,9 @@ TEST(RawPeer, ASocketMadeWhileTheConnectionOpensConnectsOnce)
     NodeRig peer("raw", std::string("{\"script\":[{\"text\":") + rig::json_quote(kHandshake) +
                             "},{\"text\":\"40\"}]}");
     Unhook unhook;
+    Probe probe;
     sio::client c(peer.url());
+    probe.attach(c);
     auto main = c.socket();
     g_held.arm();
     sio::open_sockets_hook = [] { g_held.hold(); };
@@ -951,8 +953,11 @@ TEST(RawPeer, ASocketMadeWhileTheConnectionOpensConnectsOnce)
     ASSERT_TRUE(g_held.wait_reached());
     auto room = c.socket("/room");
     g_held.release();
-    // Packets go out in order: once this emit is in, every connect of the
-    // namespace is.
+    // Every connect of the namespace was sent by the open handler or by a
+    // job posted while it was held. An emit on the connected default
+    // namespace is posted after both, and the network thread sends in
+    // that order: once it is in, every connect is.
+    ASSERT_TRUE(probe.wait_open("/"));
     main->emit("after");
     ASSERT_TRUE(peer.wait_for([](const Event& e) { return e.str("text") == R"(42["after"])"; }));
     size_t connects = 0;
