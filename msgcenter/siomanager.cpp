@@ -71,26 +71,27 @@ CSioManager::~CSioManager()
     CloseConn();
     if (!OnNetworkThread()) return;
     // Deleted by an observer: the client whose thread runs this is still
-    // below on the stack. Nothing of it may call into this manager again,
-    // and it is released by a thread of its own once this thread has ended;
-    // that thread keeps the library loaded until it is done. The clients of
-    // other, ending threads can be waited for here.
+    // below on the stack, and another manager's thread may be inside an
+    // observer that waits for nothing but is not done yet either. Nothing of
+    // these clients may call into this manager again, and each is released
+    // by a thread of its own once its network thread has ended; that thread
+    // keeps the library loaded until it is done. A network thread never
+    // waits for a network thread.
     std::vector<std::shared_ptr<sio::client>> retired;
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
         retired.swap(m_retired);
     }
     for (auto& client : retired) {
-        if (client.get() != t_handler.client) continue;
         client->clear_con_listeners();
         client->clear_socket_listeners();
         vrplatform::RunOnOwnThread([own = std::move(client)]() mutable { own.reset(); });
     }
 }
 
-bool CSioManager::OnNetworkThread() const
+bool CSioManager::OnNetworkThread()
 {
-    return t_handler.manager == this;
+    return t_handler.manager != nullptr;
 }
 
 void CSioManager::SetSioParam(CString uid, CString utoken, CString baseUrl)
@@ -274,8 +275,10 @@ void CSioManager::BindClient(sio::client& client)
 void CSioManager::ConnSioServer()
 {
     if (OnNetworkThread()) {
-        // The lookup would run on the network thread, and a new client's
-        // thread could deliver while this message is still being handled.
+        // The lookup would run on the network thread, a new client's thread
+        // could deliver while this message is still being handled, and the
+        // release of closed clients would wait for network threads, this
+        // one's or another manager's.
         VRMSG_LOG(kLogEvent,
                   L"ConnSioServer called on the network thread is ignored: the channel is opened again "
                   L"from a host thread");
@@ -391,7 +394,8 @@ void CSioManager::CloseConn()
     {
         // A host thread's connect ends before its client is taken away. A
         // network thread never waits for it: that connect may be waiting
-        // for this very thread.
+        // for this very thread (or, for another manager, for a thread that
+        // waits for this one).
         std::unique_lock<std::mutex> connecting(m_connectMutex, std::defer_lock);
         if (!onNetworkThread) connecting.lock();
         std::lock_guard<std::mutex> lock(m_clientMutex);
@@ -401,7 +405,8 @@ void CSioManager::CloseConn()
             unbound = true;
         }
         if (onNetworkThread) {
-            // This thread cannot wait for itself: the close starts now, no
+            // A network thread waits for no thread, its own or another
+            // manager's, which may be closing this one: the close starts now, no
             // push reaches an observer any more (also when the unbinding
             // above was skipped because the namespace never connected), and
             // the client is kept until its thread has left the listeners and

@@ -32,10 +32,18 @@ extern VR365MSGCENTER_API void (*g_connSioServerHook)(SioConnStep step);
 // included (BindEvnet, GetLogouMsgType, GetLogouMsgTips): they are the
 // exported interface and keep those names.
 //
-// Threads: the host calls the members on its own threads, several at once
-// if it likes; the listeners, and through them the observers' OnMessage,
-// run on the network thread of a client (see IMsgObserver). There only
-// CloseConn and the destruction act; ConnSioServer is refused.
+// Threads: the host calls SetSioParam, BindEvnet, ConnSioServer,
+// CloseConn and GetSocketIPAndPort on its own threads, several at once if
+// it likes (the destruction comes after them all). The logout members
+// (SetLogoutParam, ResetLogoutParam, GetLogouMsgType, GetLogouMsgTips) are
+// plain stores and reads, not guarded: the host makes them one at a time
+// and keeps their order, as the text GetLogouMsgTips returns stays valid
+// only until the next set, reset or destruction. The listeners, and through
+// them the observers' OnMessage, run on the network thread of a client (see
+// IMsgObserver). On the network thread of any manager's client (one
+// manager's observer may act on another manager) only CloseConn and the
+// destruction act, and neither waits for a thread; ConnSioServer is
+// refused.
 //
 // A host thread's ConnSioServer takes the client it connects at one point,
 // under m_clientMutex, and that point orders it against an observer's
@@ -105,9 +113,11 @@ private:
     // manager it runs for.
     template <typename... Args>
     auto Listener(sio::client* client, void (CSioManager::*handler)(Args...));
-    // True on the network thread of one of this manager's clients, that is
-    // inside one of its listeners or an observer called from them.
-    bool OnNetworkThread() const;
+    // True on the network thread of a client of any manager, that is inside
+    // one of its listeners or an observer called from them. There a call
+    // never waits for a thread: with two managers, each one's observer may
+    // act on the other while the other's thread does the same.
+    static bool OnNetworkThread();
     // Waits for the threads of the clients closed on them and releases the
     // clients; from a host thread only.
     void ReleaseRetired();

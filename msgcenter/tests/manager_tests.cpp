@@ -3,6 +3,7 @@
 // reaching the host's observers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -622,6 +623,159 @@ TEST_F(Manager, AnObserverDeletesTheManager)
     EXPECT_EQ(log_count("socket.io closed, session id: " + session), 0u) << log_text();
     EXPECT_EQ(log_count("socket.io connect failed."), 0u);
     EXPECT_EQ(log_count("socket.io reconnected"), 0u);
+}
+
+// The first two calls that reach it wait for each other, 20 s at most: two
+// network threads are then inside OnMessage at once.
+class Meeting {
+public:
+    void meet()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (++m_arrived > 2) return;
+        m_cv.notify_all();
+        m_cv.wait_for(lock, 20s, [&] { return m_arrived >= 2; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_arrived = 0;
+};
+
+// An observer that, while `acting` is set, meets the other calls and then
+// acts on the channels, knowing the message's type.
+class MeetingObserver : public Recorder {
+public:
+    MeetingObserver(Meeting& meeting, std::atomic<bool>& acting, std::function<void(int type)> act)
+        : Recorder("meeting"), m_meeting(meeting), m_acting(acting), m_act(std::move(act))
+    {
+    }
+    void OnMessage(int type, const wchar_t* text) override
+    {
+        Recorder::OnMessage(type, text);
+        if (!m_acting) return;
+        m_meeting.meet();
+        m_act(type);
+    }
+
+private:
+    Meeting& m_meeting;
+    std::atomic<bool>& m_acting;
+    std::function<void(int)> m_act;
+};
+
+// Two managers, one registry: each push reaches every observer on the
+// network thread of the manager it came through. An observer's CloseConn
+// there, on either manager, waits for no thread, so the two threads never
+// wait for each other; a host thread opens both channels again.
+TEST_F(Manager, ObserversCloseTwoManagersFromBothNetworkThreads)
+{
+    struct Case {
+        const char* name;
+        bool one_observer;  // else each manager's observer closes its own
+    };
+    const Case cases[] = {
+        {"one observer closes both managers", true},
+        {"each observer closes its own manager", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(log_mutex);
+            log.clear();
+        }
+        NodeRig server("sio", "{\"version\":2}");
+        set_link(server.url());
+        auto sessions = [&] { return server.count("connection") - server.count("disconnect"); };
+        CSioManager first, second;
+        Meeting meeting;
+        std::atomic<bool> acting{true};
+        std::vector<std::unique_ptr<MeetingObserver>> observers;
+        if (c.one_observer) {
+            observers.push_back(std::make_unique<MeetingObserver>(meeting, acting, [&](int) {
+                first.CloseConn();
+                second.CloseConn();
+            }));
+        } else {
+            observers.push_back(
+                std::make_unique<MeetingObserver>(meeting, acting, [&](int) { first.CloseConn(); }));
+            observers.push_back(
+                std::make_unique<MeetingObserver>(meeting, acting, [&](int) { second.CloseConn(); }));
+        }
+        for (auto& observer : observers) vrMsgSetObserver(observer.get());
+        for (CSioManager* manager : {&first, &second}) {
+            manager->SetSioParam(L"u", L"t", L"");
+            manager->BindEvnet();
+            manager->ConnSioServer();
+        }
+        ASSERT_TRUE(rig::eventually([&] { return log_count("socket.io connect success") == 2; }))
+            << log_text();
+        server.command(kPushOk);
+        if (!rig::eventually([&] { return sessions() == 0; })) {
+            // Both network threads wait for each other, and the managers
+            // could never be destroyed.
+            ADD_FAILURE() << "the channels were not closed: " << sessions() << " sessions left";
+            std::fflush(stdout);
+            std::abort();
+        }
+        EXPECT_EQ(log_count("clear the event bindings and listeners by off_all"), 2u) << log_text();
+
+        acting = false;
+        first.ConnSioServer();
+        second.ConnSioServer();
+        ASSERT_TRUE(rig::eventually([&] { return server.count("connection") == 4; }));
+        ASSERT_TRUE(rig::eventually([&] { return log_count("socket.io connect success") == 4; }));
+        server.command(kPushOk);
+        // One push before the closes and one after, through each manager.
+        for (auto& observer : observers) EXPECT_TRUE(observer->wait_count(4));
+        first.CloseConn();
+        second.CloseConn();
+        EXPECT_TRUE(rig::eventually([&] { return sessions() == 0; }));
+        for (auto& observer : observers) vrMsgRemoveObserver(observer.get());
+    }
+}
+
+// Each manager's network thread, inside OnMessage, deletes the other
+// manager: neither deletion waits for a thread, so neither waits for the
+// other. Each manager has a server of its own, and a push type of its own
+// tells the observer which manager delivered it.
+TEST_F(Manager, ObserversDeleteEachOthersManagerFromBothNetworkThreads)
+{
+    NodeRig server_a("sio", "{\"version\":2}"), server_b("sio", "{\"version\":2}");
+    auto sessions = [](NodeRig& server) { return server.count("connection") - server.count("disconnect"); };
+    set_link(server_a.url());
+    std::atomic<CSioManager*> a{new CSioManager};
+    set_link(server_b.url());
+    std::atomic<CSioManager*> b{new CSioManager};
+    Meeting meeting;
+    std::atomic<bool> acting{true};
+    // Type 2 comes through a, type 7 through b.
+    std::atomic<int> deleted{0};
+    MeetingObserver observer(meeting, acting, [&](int type) {
+        delete (type == 2 ? b : a).exchange(nullptr);
+        ++deleted;
+    });
+    vrMsgSetObserver(&observer);
+    for (CSioManager* manager : {a.load(), b.load()}) {
+        manager->SetSioParam(L"u", L"t", L"");
+        manager->BindEvnet();
+        manager->ConnSioServer();
+    }
+    ASSERT_TRUE(rig::eventually([&] { return log_count("socket.io connect success") == 2; })) << log_text();
+    server_a.command(kPushOk);
+    server_b.command(R"({"cmd":"push","args":["CAcSA2FiYw=="]})");
+    if (!rig::eventually([&] { return deleted == 2; })) {
+        // Both network threads wait for each other.
+        ADD_FAILURE() << "the managers were not deleted";
+        std::fflush(stdout);
+        std::abort();
+    }
+    EXPECT_TRUE(rig::eventually([&] { return sessions(server_a) == 0 && sessions(server_b) == 0; }));
+    auto received = observer.received();
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::pair<int, std::wstring>>{{2, L"ok"}, {7, L"abc"}}));
+    vrMsgRemoveObserver(&observer);
 }
 
 // The host's log function may wait for the host's own lock, which another

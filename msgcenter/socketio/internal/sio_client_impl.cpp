@@ -192,6 +192,12 @@ public:
 
     explicit client_impl(const std::string& uri) : m_base_url(uri)
     {
+        // websocketpp finds the byte order on its first 64-bit conversion and
+        // keeps it in a static that it writes unguarded: done once here,
+        // before any client's network thread runs, two clients closing at
+        // once do not both write it.
+        static const bool byte_order_known = (websocketpp::lib::net::_htonll(0), true);
+        (void)byte_order_known;
         m_client.clear_access_channels(websocketpp::log::alevel::all);
         m_client.set_access_channels(websocketpp::log::alevel::connect |
                                      websocketpp::log::alevel::disconnect | websocketpp::log::alevel::app);

@@ -15,6 +15,9 @@ const sockets = new Set();
 function report(obj) {
   process.stdout.write(JSON.stringify(obj) + '\n');
 }
+// The test that started this peer may end first (it exits or aborts):
+// nobody is left to report to.
+process.stdout.on('error', () => process.exit(0));
 
 function makeHttpServer(handler) {
   if (options.tls) {
