@@ -97,31 +97,80 @@ void CMsgSubject::RemoveObserver(IMsgObserver* observer)
     deliveries->ended.wait(lock, [&] { return !deliveries->MayCall(observer); });
 }
 
-CConfigSys::CConfigSys() : m_pSubject(new CMsgSubject) {}
+namespace {
+
+// The registry's owning share, which a notification copies. Never
+// destroyed, so that a push at the module's end finds it empty rather than
+// gone.
+struct RegistryShare {
+    std::mutex mutex;
+    std::shared_ptr<CMsgSubject> subject;
+};
+
+RegistryShare& Share()
+{
+    static RegistryShare* const share = new RegistryShare;
+    return *share;
+}
+
+CConfigSys& Config()
+{
+    static CConfigSys config;
+    return config;
+}
+
+}  // namespace
+
+CConfigSys::CConfigSys()
+{
+    auto subject = std::make_shared<CMsgSubject>();
+    m_pSubject = subject.get();
+    RegistryShare& share = Share();
+    std::lock_guard<std::mutex> lock(share.mutex);
+    share.subject = std::move(subject);
+}
 
 CConfigSys::~CConfigSys()
 {
     if (!m_pSubject) return;
-    delete m_pSubject;
     m_pSubject = nullptr;
+    std::shared_ptr<CMsgSubject> last;
+    {
+        RegistryShare& share = Share();
+        std::lock_guard<std::mutex> lock(share.mutex);
+        last.swap(share.subject);
+    }
+    // Deleted here, or by the notification in progress when it ends.
+    last.reset();
+}
+
+std::shared_ptr<CMsgSubject> ShareMsgSubject()
+{
+    Config();
+    RegistryShare& share = Share();
+    std::lock_guard<std::mutex> lock(share.mutex);
+    return share.subject;
 }
 
 extern "C" {
 
 CMsgSubject* gGetMsgSubject()
 {
-    static CConfigSys config;
-    return config.Subject();
+    return Config().Subject();
 }
 
+// After the module's end (a host object removing itself as the process
+// exits) there is no registry left to change.
 void vrMsgSetObserver(void* observer)
 {
-    if (observer) gGetMsgSubject()->AddObserver(static_cast<IMsgObserver*>(observer));
+    CMsgSubject* subject = gGetMsgSubject();
+    if (observer && subject) subject->AddObserver(static_cast<IMsgObserver*>(observer));
 }
 
 void vrMsgRemoveObserver(void* observer)
 {
-    if (observer) gGetMsgSubject()->RemoveObserver(static_cast<IMsgObserver*>(observer));
+    CMsgSubject* subject = gGetMsgSubject();
+    if (observer && subject) subject->RemoveObserver(static_cast<IMsgObserver*>(observer));
 }
 
 }  // extern "C"

@@ -510,7 +510,11 @@ void CSioManager::OnSingleMsgRet(sio::event& ev)
     // The observers may convert texts of their own on this thread.
     const std::wstring text = converted;
     VRMSG_LOG(kLogEvent, L"recv msg :%ls", text.c_str());
-    gGetMsgSubject()->Notify(static_cast<int>(static_cast<uint32_t>(msg.type)), text.c_str());
+    // A host that ends its process while still connected: the module's end
+    // has given the registry up, and nobody is left to tell.
+    const std::shared_ptr<CMsgSubject> subject = ShareMsgSubject();
+    if (!subject) return;
+    subject->Notify(static_cast<int>(static_cast<uint32_t>(msg.type)), text.c_str());
 }
 
 void CSioManager::OnConnRet(sio::event& ev)
