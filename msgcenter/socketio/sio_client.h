@@ -17,15 +17,39 @@ class client_impl_base;
 bool is_tls(const std::string& uri);
 
 // Threads: a client runs one network thread, which connect starts; every
-// listener of the client and of its sockets runs there, one at a time.
+// listener of the client and of its sockets runs there, one at a time,
+// except the socket close listener in the one case the destruction calls
+// it itself (below).
 //
-// - connect, close, sync_close, the destructor and the reconnection
-//   settings are for the host's threads. A connect, a close or the
-//   destruction that meets a due reconnection keeps the client: the
-//   reconnection does not start. A close made while the connection opens
-//   is carried out. sync_close, the destructor and a connect that takes a
+// - connect, sync_close and the destruction are for the host's threads,
+//   and those of one client are made one at a time: two at once (from two
+//   threads) could each start or wait for a network thread, which ends
+//   the process. sync_close, the destructor and a connect that takes a
 //   closed client over wait for the network thread: they must not be
-//   called from a listener.
+//   called from a listener. The reconnection settings are for the host's
+//   threads too.
+// - close may come from any thread at any time, listeners included, also
+//   while a connect or a sync_close runs on another thread, but not once
+//   the destruction has begun. A close that meets a connect on another
+//   thread either counts as made before it (the connect then opens the
+//   client) or is carried out.
+// - A connect, a close or the destruction that meets a due reconnection
+//   keeps the client: the reconnection does not start. A close (or the
+//   destruction) that lands as a reconnection starts, while the
+//   reconnecting listener is called, is carried out too: no WebSocket is
+//   started, so the server sees no new session. A close that finds no
+//   WebSocket (between attempts, or before an attempt starts one) has no
+//   connection to end: the close listener is not called for it, and the
+//   client stays closed until the next connect. A close made while the
+//   WebSocket opens is carried out: it is closed as soon as it opens.
+// - The destruction closes the sockets that remain, and the close listener
+//   of the sockets runs once for each. While the network thread runs, that
+//   happens there, and then the connection ends there as after a close,
+//   with its listeners. When the network thread has ended before it could
+//   take that work (it never started, sync_close ended it, or it ran out
+//   of work, as it does after a close between attempts), the destroying
+//   thread calls those socket close listeners itself; no other listener
+//   runs there.
 // - close, socket, the getters and the sockets' emit, on, off and close
 //   may be called from any thread, listeners included. A packet's frames
 //   go out together whatever threads send at the same time; what one

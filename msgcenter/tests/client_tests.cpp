@@ -890,6 +890,88 @@ TEST(Reconnection, AHostCallWhenAReconnectionFallsDueKeepsTheClient)
     }
 }
 
+namespace {
+// The state of the client whose reconnection fell due last, for the
+// listener hook (set and read on that client's network thread).
+std::atomic<const std::atomic<sio::con_state>*> g_due_state{nullptr};
+}  // namespace
+
+// A host call that lands as a reconnection starts (the timer has taken the
+// client to opening and is calling the reconnecting listener) is carried
+// out: no WebSocket is started, so the server sees no session after the
+// call, and a connect() afterwards opens the client again.
+TEST(Reconnection, ACloseLandingAsAReconnectionStartsOpensNoSession)
+{
+    using Client = std::unique_ptr<sio::client>;
+    struct Case {
+        const char* name;
+        std::function<void(Client&)> call;
+        // Whether the test waits for the network thread with sync_close
+        // after the call; the client is reused when it still exists.
+        bool then_sync_close;
+    };
+    const Case cases[] = {
+        {"close", [](Client& c) { c->close(); }, true},
+        {"sync_close", [](Client& c) { c->sync_close(); }, false},
+        {"destructor", [](Client& c) { c.reset(); }, false},
+    };
+    // Set before any network thread starts, taken off after the last has
+    // ended; only the armed point holds.
+    Unhook unhook;
+    sio::reconnect_due_hook = [](const std::atomic<sio::con_state>& state) { g_due_state = &state; };
+    sio::listener_hook = [](const char* listener) {
+        // The network thread waits in the reconnecting listener's call
+        // until the host's call has stored closing.
+        if (std::string(listener) == "reconnecting" && g_held.reach())
+            rig::eventually([] { return g_due_state.load()->load() != sio::con_opening; });
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeRig server("sio", "{\"version\":2}");
+        size_t syncs = 0;
+        auto synced = [&] {
+            server.command(R"({"cmd":"sync"})");
+            ++syncs;
+            return rig::eventually([&] {
+                size_t done = 0;
+                for (const auto& e : server.events("done")) done += e.str("cmd") == "sync";
+                return done == syncs;
+            });
+        };
+        Probe probe;
+        std::atomic<int> reconnecting{0};
+        Client c = std::make_unique<sio::client>(server.url());
+        probe.attach(*c);
+        c->set_reconnecting_listener([&] { ++reconnecting; });
+        c->set_reconnect_delay(10);
+        c->connect(std::map<std::string, std::string>{});
+        ASSERT_TRUE(probe.wait_open("/"));
+        g_held.arm();
+        server.command(R"({"cmd":"drop"})");
+        ASSERT_TRUE(g_held.wait_reached());
+        auto calling = std::async(std::launch::async, [&] { k.call(c); });
+        ASSERT_EQ(calling.wait_for(20s), std::future_status::ready) << "the call did not return";
+        if (k.then_sync_close) c->sync_close();
+        // The network thread has ended, and with it every attempt. The
+        // peer prints a WebSocket's upgrade before it answers it: once the
+        // line of a sync command sent now is in, so is every upgrade line.
+        ASSERT_TRUE(synced());
+        EXPECT_EQ(server.count("upgrade"), 1u) << "the server saw a session opened after the close";
+        EXPECT_EQ(server.count("connection"), 1u);
+        EXPECT_EQ(reconnecting.load(), 1);
+        if (!c) continue;
+        EXPECT_FALSE(c->opened());
+        c->connect(std::map<std::string, std::string>{});
+        EXPECT_TRUE(rig::eventually([&] {
+            return probe.with([&] { return std::count(probe.opened.begin(), probe.opened.end(), "/"); }) == 2;
+        })) << "the connect after the close did not open the client";
+        EXPECT_TRUE(c->opened());
+        ASSERT_TRUE(synced());
+        EXPECT_EQ(server.count("upgrade"), 2u);
+        c->sync_close();
+    }
+}
+
 // A close() that lands while the WebSocket opens is carried out, and a
 // connect() right after it opens the client again.
 TEST(Connection, CloseWhileTheConnectionOpensIsCarriedOut)
@@ -1173,7 +1255,7 @@ class Operations : public testing::TestWithParam<OperationCase> {};
 // The operations the connection manager does not use, each seen in one
 // life of a client against the socket.io server: connect, an event that
 // asks for an ack, a namespace the server refuses, a drop by the server
-// and the reconnection, the close, and a last attempt where nobody listens.
+// and the reconnection, the close, and a last attempt that its peer refuses.
 TEST_P(Operations, DoWhatTheySay)
 {
     const OperationCase& k = GetParam();
@@ -1199,9 +1281,14 @@ TEST_P(Operations, DoWhatTheySay)
     server.command(R"({"cmd":"push_ack","args":["p2"]})");
     ASSERT_TRUE(rig::eventually([&] { return server.count("ack") == 2; }));
     c->sync_close();
-    // The attempt has failed when the network thread has ended.
+    // The last attempt is made before the close: a close that came before
+    // the WebSocket started would start none. Once the refusal's status is
+    // in, the attempt has failed and calls its fail listener whatever comes
+    // after; the network thread has ended when sync_close returns.
+    NodeRig refusing("status", "{\"status\":401}");
     c->set_reconnect_attempts(0);
-    c->connect(dead_address(), {});
+    c->connect(refusing.url(), {});
+    ASSERT_TRUE(rig::eventually([&] { return c->get_http_status() == 401; }));
     c->sync_close();
     life.at_end = sightings.snapshot();
     k.check(life);

@@ -11,12 +11,19 @@
 //                                                timer while attempts remain
 //   any --close/sync_close--> closing --WebSocket end--> closed (no retry)
 //
+// A closing client with no WebSocket (closed between attempts, or before
+// connect_impl started one) stays closing: its loop ends for lack of work,
+// and a later connect takes it over by joining the ended thread.
+//
 // Threads: connect, close, sync_close, socket, the setters and the getters
 // run on the host's threads. Everything else runs on the network thread
 // that connect starts: the endpoint's handlers (on_open, on_close, on_fail,
 // on_message), the packet callback (on_decode), the timers' handlers (ping,
 // timeout_pong, timeout_reconnect), connect_impl, send_impl, close_impl,
-// and through them every listener and socket callback.
+// and through them every listener and socket callback. The one exception
+// is the destructor's last step: when the network thread has ended before
+// it took the destructor's job, the destroying thread closes the sockets
+// that remain, which calls the socket close listener there.
 //
 // What the two sides share, and how each step holds against the other:
 // - The state is one atomic. Every step that depends on what it was is one
@@ -25,7 +32,12 @@
 //   close or destruction has the client, and the timer does nothing),
 //   on_open takes opening to opened (else the user's close, which stored
 //   closing, is carried out), on_close and on_fail exchange it for closed.
-//   close and the destructor store closing unconditionally.
+//   close and the destructor store closing unconditionally. connect_impl
+//   tests it once more right before it starts the WebSocket: a close that
+//   landed since connect or the timer took the client (while the
+//   reconnecting listener ran, say) starts nothing, and the server sees no
+//   session after it. A close after that test finds the WebSocket on its
+//   way, and on_open closes it.
 // - The sockets' table is guarded by m_socket_mutex. on_open's step to
 //   opened and its copy of the table are one step under it, and so are
 //   socket()'s test of opened() and its insertion: every namespace is
@@ -479,6 +491,12 @@ private:
         if (ec) return fail_attempt(ec.message());
         for (const auto& [name, value] : m_http_headers) con->replace_header(name, value);
         if (!prepare_connection(con)) return fail_attempt(std::string());
+        // One test against a host's close (or destruction) since connect or
+        // the reconnection timer took the client: a client no longer
+        // opening is closing, and no WebSocket is started for it. It stays
+        // closing and the loop ends for lack of work, as after a close
+        // between attempts.
+        if (m_con_state != con_opening) return;
         m_client.connect(con);
     }
 

@@ -39,6 +39,9 @@ let server;
 
 if (mode === 'sio') {
   server = makeHttpServer();
+  // Every WebSocket upgrade request, reported before the socket.io server
+  // (whose listener comes after this one) answers it.
+  server.on('upgrade', (req) => report({ event: 'upgrade', url: req.url }));
   const serverOptions = {
     transports: ['websocket'],
     pingInterval: options.pingInterval || 25000,
@@ -160,6 +163,10 @@ function sendStep(ws, step) {
     report({ event: 'paused' });
   }
 }
+
+// Does nothing: its done line follows every line printed before the
+// command was read, a sync point for the test.
+commands.sync = () => {};
 
 commands.close_all = () => {
   for (const s of sockets) {
