@@ -29,9 +29,9 @@
 // the channel is opened again from a host thread. Everything else, above
 // all work on the host's windows, belongs on the host's own thread: post the
 // message there and return. While OnMessage runs, that manager's channel
-// delivers nothing else, and a host thread's ConnSioServer, CloseConn or CSioManager
-// destruction waits for it to return, so an observer must never wait for
-// such a thread.
+// delivers nothing else, and a host thread's ConnSioServer, CloseConn or
+// CSioManager destruction waits for it to return, so an observer must never
+// wait for such a thread.
 //
 // Removing an observer from a thread that is not delivering
 // (vrMsgRemoveObserver or RemoveObserver on a host thread) returns only

@@ -70,13 +70,13 @@ CSioManager::~CSioManager()
 {
     CloseConn();
     if (!OnNetworkThread()) return;
-    // Deleted by an observer: the client whose thread runs this is still
-    // below on the stack, and another manager's thread may be inside an
-    // observer that waits for nothing but is not done yet either. Nothing of
-    // these clients may call into this manager again, and each is released
-    // by a thread of its own once its network thread has ended; that thread
-    // keeps the library loaded until it is done. A network thread never
-    // waits for a network thread.
+    // Deleted by an observer, on the network thread of this manager's
+    // client (still below on the stack) or of another manager's (while this
+    // manager's thread may be inside OnMessage). A network thread never
+    // waits for a network thread: nothing of these clients may call into
+    // this manager again, and each is released by a thread of its own once
+    // its network thread has ended; that thread keeps the library loaded
+    // until it is done.
     std::vector<std::shared_ptr<sio::client>> retired;
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
@@ -405,12 +405,12 @@ void CSioManager::CloseConn()
             unbound = true;
         }
         if (onNetworkThread) {
-            // A network thread waits for no thread, its own or another
-            // manager's, which may be closing this one: the close starts now, no
-            // push reaches an observer any more (also when the unbinding
-            // above was skipped because the namespace never connected), and
-            // the client is kept until its thread has left the listeners and
-            // ended.
+            // A network thread waits for no thread (its own, or another
+            // manager's, which may be closing this one): the close starts
+            // now, no push reaches an observer any more (also when the
+            // unbinding above was skipped because the namespace never
+            // connected), and the client is kept until its thread has left
+            // the listeners and ended.
             if (m_pClient) {
                 m_pClient->socket("")->off_all();
                 m_pClient->close();
