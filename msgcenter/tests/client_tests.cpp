@@ -820,6 +820,22 @@ TEST(Reconnection, ConnectWhileAReconnectionFallsDueTakesTheClientOver)
     c.sync_close();
 }
 
+namespace {
+// Connects `c` with a short reconnection delay, has the server drop the
+// connection once it is open, and waits until the network thread reaches
+// the armed point on the way to the reconnection.
+testing::AssertionResult drop_to_the_held_point(sio::client& c, Probe& probe, NodeRig& server)
+{
+    c.set_reconnect_delay(10);
+    c.connect(std::map<std::string, std::string>{});
+    if (!probe.wait_open("/")) return testing::AssertionFailure() << "the client did not open";
+    g_held.arm();
+    server.command(R"({"cmd":"drop"})");
+    if (!g_held.wait_reached()) return testing::AssertionFailure() << "the armed point was not reached";
+    return testing::AssertionSuccess();
+}
+}  // namespace
+
 // A reconnection falls due while a host call takes the client: the call
 // keeps it. connect opens its own connection, a close is carried out, and
 // no call waits for a connection the timer would have opened.
@@ -872,12 +888,7 @@ TEST(Reconnection, AHostCallWhenAReconnectionFallsDueKeepsTheClient)
         Probe probe;
         Client c = std::make_unique<sio::client>(server.url());
         probe.attach(*c);
-        c->set_reconnect_delay(10);
-        c->connect(std::map<std::string, std::string>{});
-        ASSERT_TRUE(probe.wait_open("/"));
-        g_held.arm();
-        server.command(R"({"cmd":"drop"})");
-        ASSERT_TRUE(g_held.wait_reached());
+        ASSERT_TRUE(drop_to_the_held_point(*c, probe, server));
         auto calling = std::async(std::launch::async, [&] { k.call(c); });
         if (calling.wait_for(20s) != std::future_status::ready) {
             ADD_FAILURE() << "the call waits for the connection the reconnection opened";
@@ -943,12 +954,7 @@ TEST(Reconnection, ACloseLandingAsAReconnectionStartsOpensNoSession)
         Client c = std::make_unique<sio::client>(server.url());
         probe.attach(*c);
         c->set_reconnecting_listener([&] { ++reconnecting; });
-        c->set_reconnect_delay(10);
-        c->connect(std::map<std::string, std::string>{});
-        ASSERT_TRUE(probe.wait_open("/"));
-        g_held.arm();
-        server.command(R"({"cmd":"drop"})");
-        ASSERT_TRUE(g_held.wait_reached());
+        ASSERT_TRUE(drop_to_the_held_point(*c, probe, server));
         auto calling = std::async(std::launch::async, [&] { k.call(c); });
         ASSERT_EQ(calling.wait_for(20s), std::future_status::ready) << "the call did not return";
         if (k.then_sync_close) c->sync_close();
