@@ -503,11 +503,20 @@ bool RunStep()
             Log(L"CORNER\t" + std::to_wstring(step.id) + L"\t" + std::to_wstring(colours.size()));
         } else if (step.verb == L"read") {
             wchar_t text[1024] = {};
-            // Asked of the control itself: an edit of another process keeps
-            // its text where GetWindowText does not look.
-            DWORD_PTR ignored = 0;
-            SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                                5000, &ignored);
+            wchar_t kind[32] = {};
+            GetClassNameW(control, kind, 32);
+            if (lstrcmpiW(kind, L"Edit") == 0) {
+                // Asked of the control itself: an edit of another process
+                // keeps its text where GetWindowText does not look.
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text),
+                                    SMTO_ABORTIFHUNG, 5000, &ignored);
+            } else {
+                // Any other control's text the system keeps, and answers
+                // also while the page's thread is busy (the copy page holds
+                // its full bar in sight for a moment before it ends).
+                GetWindowTextW(control, text, 1024);
+            }
             Log(L"READ\t" + std::to_wstring(step.id) + L"\t" + text);
         }
     }

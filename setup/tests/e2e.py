@@ -1577,7 +1577,8 @@ class Wizard(PageTestCase):
             "click IDC_PACKAGE_CHECK",                     # fixed package: stays ticked
             "look IDC_PACKAGE_CHECK+2 3 -5", "look IDC_PACKAGE_CHECK 3 -5",
             "click IDC_INSTALL",
-            "wait IDC_PROGRESS_BAR", "shot progress", "read IDC_STATUS",
+            # The copy page may end soon after it shows: its status is read first.
+            "wait IDC_PROGRESS_BAR", "read IDC_STATUS", "shot progress",
             "wait IDC_WORKSPACE_2D", "shot finish-install", "corner IDC_WORKSPACE_2D 12", "place IDC_NEXT",
             "click IDC_WORKSPACE_CLASSIC", "click IDC_NEXT",
             "wait IDC_EMAIL", "type IDC_EMAIL user@example.com", "shot privacy",
