@@ -11,9 +11,11 @@
 #include "msgsubject.h"
 #include "rig.h"
 #include "siomanager.h"
-#include "vrcloudcomm.h"
+#include "host_program.h"
 
 namespace {
+
+using hostprog::fail;
 
 class CountingObserver : public IMsgObserver {
 public:
@@ -31,12 +33,6 @@ CSioManager* g_manager = nullptr;
 CountingObserver* g_observer = nullptr;
 std::string* g_data = nullptr;
 
-int fail(const char* what)
-{
-    std::fprintf(stderr, "FAILED: %s\n", what);
-    return 1;
-}
-
 }  // namespace
 
 int main()
@@ -46,10 +42,7 @@ int main()
     setenv("XDG_DATA_HOME", g_data->c_str(), 1);
     std::atexit([] { rig::remove_tree(*g_data); });
     g_peer = new rig::NodeRig("sio", "{\"version\":2}");
-    CloudServerLink link;
-    const std::string url = g_peer->url();
-    link.SocketIoUrl() = CString(std::wstring(url.begin(), url.end()));
-    CommunicationMgr::GetInstance()->SetServerLink(link);
+    hostprog::use_push_service(g_peer->url());
 
     g_observer = new CountingObserver;
     vrMsgSetObserver(g_observer);

@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "host_program.h"
 #include "msgsubject.h"
 #include "platform.h"
 #include "rig.h"
@@ -141,9 +142,7 @@ protected:
 
     void set_link(const std::string& url)
     {
-        CloudServerLink link;
-        link.SocketIoUrl() = CString(std::wstring(url.begin(), url.end()));
-        CommunicationMgr::GetInstance()->SetServerLink(link);
+        hostprog::use_push_service(url);
     }
 
     void write_private_ini(const std::string& region, const std::string& content)

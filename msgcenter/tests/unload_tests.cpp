@@ -17,11 +17,13 @@
 #include "msgsubject.h"
 #include "rig.h"
 #include "siomanager.h"
-#include "vrcloudcomm.h"
+#include "host_program.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+using hostprog::fail;
 
 class DeletingObserver : public IMsgObserver {
 public:
@@ -44,12 +46,6 @@ private:
 // returns and the process ends, as a process's sockets do at its end.
 rig::NodeRig* g_peer = nullptr;
 
-int fail(const char* what)
-{
-    std::fprintf(stderr, "FAILED: %s\n", what);
-    return 1;
-}
-
 }  // namespace
 
 int main()
@@ -62,10 +58,7 @@ int main()
     g_peer = new rig::NodeRig("raw", "{\"script\":[{\"text\":" + rig::json_quote(handshake) +
                                          "},{\"text\":\"40\"},{\"text\":" + rig::json_quote(push) +
                                          "},{\"pause\":true}]}");
-    CloudServerLink link;
-    const std::string url = g_peer->url();
-    link.SocketIoUrl() = CString(std::wstring(url.begin(), url.end()));
-    CommunicationMgr::GetInstance()->SetServerLink(link);
+    hostprog::use_push_service(g_peer->url());
 
     auto* manager = new CSioManager;
     DeletingObserver observer(manager);
